@@ -1,0 +1,400 @@
+#include "StageFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <filesystem>
+#include <istream>
+#include <limits>
+#include <ostream>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace dovrane {
+
+namespace {
+
+// ---------------------------------------------------------------- writing
+
+constexpr std::size_t MaxRecordLength = 40; // 3+11+3+3+6+6 digits, 5 commas, CR LF
+
+void AppendNumber(std::string& out, long value) {
+    char buf[24];
+    const auto result = std::to_chars(buf, buf + sizeof buf, value);
+    out.append(buf, result.ptr);
+}
+
+// ---------------------------------------------------------------- reading
+
+// Longest field text that is looked at. A longer field cannot be a value in
+// range (except with absurd leading zeros) and is a field that is not stored.
+constexpr std::size_t MaxFieldLength = 32;
+
+struct Field {
+    char text[MaxFieldLength];
+    std::size_t length = 0;
+    bool tooLong = false;
+};
+
+class FieldScanner {
+public:
+    explicit FieldScanner(std::streambuf& in) : in_(in) {}
+
+    // True when no byte is left to read.
+    bool atEnd() { return pos_ == len_ && !fill(); }
+
+    // Reads the next field; false when the input is exhausted. A field ends
+    // at a comma, a line end (CR LF, or a lone CR or LF) or the end of input.
+    bool next(Field& field) {
+        if (atEnd())
+            return false;
+        field.length = 0;
+        field.tooLong = false;
+        for (;;) {
+            if (pos_ == len_ && !fill())
+                return true;
+            const char* begin = buffer_ + pos_;
+            const char* end = buffer_ + len_;
+            const char* stop = std::find_if(begin, end, [](char c) {
+                return c == ',' || c == '\n' || c == '\r';
+            });
+            append(field, begin, stop);
+            pos_ = static_cast<std::size_t>(stop - buffer_);
+            if (stop == end)
+                continue;
+            ++pos_;
+            if (*stop == '\r' && (pos_ < len_ || fill()) && buffer_[pos_] == '\n')
+                ++pos_;
+            return true;
+        }
+    }
+
+private:
+    static void append(Field& field, const char* begin, const char* end) {
+        const auto n = static_cast<std::size_t>(end - begin);
+        if (field.tooLong || n == 0)
+            return;
+        if (field.length + n > MaxFieldLength) {
+            field.tooLong = true;
+            return;
+        }
+        std::memcpy(field.text + field.length, begin, n);
+        field.length += n;
+    }
+
+    bool fill() {
+        if (eof_)
+            return false;
+        const std::streamsize n = in_.sgetn(buffer_, sizeof buffer_);
+        if (n <= 0) {
+            eof_ = true;
+            return false;
+        }
+        pos_ = 0;
+        len_ = static_cast<std::size_t>(n);
+        return true;
+    }
+
+    std::streambuf& in_;
+    char buffer_[1 << 16];
+    std::size_t pos_ = 0;
+    std::size_t len_ = 0;
+    bool eof_ = false;
+};
+
+// The field's value if it is a decimal integer (optional minus sign, spaces
+// or tabs around it) within [low, high].
+bool ParseField(const Field& field, long low, long high, long& value) {
+    if (field.tooLong)
+        return false;
+    const char* begin = field.text;
+    const char* end = field.text + field.length;
+    auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (begin != end && blank(*begin))
+        ++begin;
+    while (end != begin && blank(end[-1]))
+        --end;
+    if (begin == end || *begin == '+')
+        return false;
+    long parsed = 0;
+    const auto result = std::from_chars(begin, end, parsed);
+    if (result.ec != std::errc() || result.ptr != end)
+        return false;
+    if (parsed < low || parsed > high)
+        return false;
+    value = parsed;
+    return true;
+}
+
+template <typename T> void StoreField(FieldScanner& scanner, Field& field, T& target) {
+    if (!scanner.next(field))
+        return;
+    long value = 0;
+    if (ParseField(field, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), value))
+        target = static_cast<T>(value);
+}
+
+// A read-only stream buffer over a file descriptor that remembers the first
+// read error.
+class FdStreamBuf : public std::streambuf {
+public:
+    explicit FdStreamBuf(int fd) : fd_(fd) {}
+    int error() const { return error_; }
+
+protected:
+    std::streamsize xsgetn(char* s, std::streamsize n) override {
+        std::streamsize total = 0;
+        while (total < n && gptr() != egptr()) { // anything buffered by underflow
+            s[total++] = *gptr();
+            gbump(1);
+        }
+        while (total < n) {
+            const std::streamsize got = readSome(s + total, n - total);
+            if (got <= 0)
+                break;
+            total += got;
+        }
+        return total;
+    }
+
+    int_type underflow() override {
+        const std::streamsize got = readSome(one_, sizeof one_);
+        if (got <= 0)
+            return traits_type::eof();
+        setg(one_, one_, one_ + got);
+        return traits_type::to_int_type(one_[0]);
+    }
+
+private:
+    std::streamsize readSome(char* s, std::streamsize n) {
+        if (error_ != 0)
+            return -1;
+        for (;;) {
+            const ssize_t got = ::read(fd_, s, static_cast<std::size_t>(n));
+            if (got >= 0)
+                return got;
+            if (errno != EINTR) {
+                error_ = errno;
+                return -1;
+            }
+        }
+    }
+
+    int fd_;
+    int error_ = 0;
+    char one_[4096];
+};
+
+class FdCloser {
+public:
+    explicit FdCloser(int fd) : fd_(fd) {}
+    ~FdCloser() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FdCloser(const FdCloser&) = delete;
+    FdCloser& operator=(const FdCloser&) = delete;
+    int release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
+bool Fail(std::string* reason, int error) {
+    if (reason)
+        *reason = std::strerror(error);
+    return false;
+}
+
+bool WriteAll(int fd, const std::string& text) {
+    const char* p = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// The file that a save replaces: the path itself, or the final target of a
+// symbolic link so that the link stays a link.
+std::filesystem::path SaveTarget(const std::string& path) {
+    std::filesystem::path target(path);
+    std::error_code ec;
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(target, ec))) {
+        const auto resolved = std::filesystem::weakly_canonical(target, ec);
+        if (!ec)
+            return resolved;
+    }
+    return target;
+}
+
+// Creates an empty temporary file beside target; returns its descriptor and
+// fills tempPath, or -1 with errno set.
+int CreateTemporary(const std::filesystem::path& target, std::string& tempPath) {
+    const std::filesystem::path folder =
+        target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    for (const std::string& stem : {"." + target.filename().string(), std::string(".dovrane")}) {
+        tempPath = (folder / (stem + ".XXXXXX")).string();
+        const int fd = ::mkstemp(tempPath.data());
+        if (fd >= 0 || errno != ENAMETOOLONG) {
+            if (fd >= 0)
+                ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+            return fd;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+std::string FormatStage(const BrickTable& table) {
+    std::string out;
+    out.reserve(GridCellCount * MaxRecordLength);
+    for (int k = 0; k < GridCellCount; ++k) {
+        const Brick& b = table[static_cast<std::size_t>(k)];
+        AppendNumber(out, b.Hardness);
+        out += ',';
+        AppendNumber(out, b.Color);
+        out += ',';
+        AppendNumber(out, b.Height);
+        out += ',';
+        AppendNumber(out, b.Width);
+        out += ',';
+        AppendNumber(out, b.X);
+        out += ',';
+        AppendNumber(out, b.Y);
+        out += "\r\n";
+    }
+    return out;
+}
+
+void WriteStage(std::ostream& out, const BrickTable& table) {
+    const std::string text = FormatStage(table);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+void ReadStage(std::streambuf& in, BrickTable& table) {
+    FieldScanner scanner(in);
+    Field field;
+    for (int k = 0; k < SlotCount; ++k) {
+        Brick& b = table[static_cast<std::size_t>(k)];
+        StoreField(scanner, field, b.Hardness);
+        StoreField(scanner, field, b.Color);
+        StoreField(scanner, field, b.Height);
+        StoreField(scanner, field, b.Width);
+        StoreField(scanner, field, b.X);
+        StoreField(scanner, field, b.Y);
+        // The end of the input is looked at only after a whole record, so an
+        // empty input still attempts (and stores nothing into) slot 0.
+        if (scanner.atEnd())
+            break;
+    }
+}
+
+void ReadStage(std::istream& in, BrickTable& table) {
+    if (std::streambuf* buf = in.rdbuf())
+        ReadStage(*buf, table);
+}
+
+StageReadResult ReadStageFile(const std::string& path, BrickTable& table) {
+    using Status = StageReadResult::Status;
+    // O_NONBLOCK: opening a FIFO must not wait for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR)
+            return {Status::Missing, {}};
+        return {Status::Unreadable, std::strerror(error)};
+    }
+    FdCloser closer(fd);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return {Status::Unreadable, std::strerror(errno)};
+    if (S_ISDIR(info.st_mode))
+        return {Status::Unreadable, std::strerror(EISDIR)};
+    if (!S_ISREG(info.st_mode))
+        return {Status::Unreadable, "Not a regular file"};
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+
+    FdStreamBuf buffer(fd);
+    ReadStage(buffer, table);
+    if (buffer.error() != 0)
+        return {Status::Unreadable, std::strerror(buffer.error())};
+    return {Status::Read, {}};
+}
+
+bool WriteStageFile(const std::string& path, const BrickTable& table, std::string* reason) {
+    if (path.empty())
+        return Fail(reason, ENOENT);
+    const std::filesystem::path target = SaveTarget(path);
+
+    struct stat existing {};
+    const bool exists = ::stat(target.c_str(), &existing) == 0;
+    if (exists) {
+        if (S_ISDIR(existing.st_mode))
+            return Fail(reason, EISDIR);
+        if (!S_ISREG(existing.st_mode))
+            return Fail(reason, EINVAL);
+        // A file that its owner made read-only stays as it is, even for root.
+        if (::access(target.c_str(), W_OK) != 0 || (existing.st_mode & 0222) == 0)
+            return Fail(reason, EACCES);
+    } else if (errno != ENOENT) {
+        return Fail(reason, errno);
+    }
+
+    std::string tempPath;
+    const int fd = CreateTemporary(target, tempPath);
+    if (fd < 0)
+        return Fail(reason, errno);
+    FdCloser closer(fd);
+
+    mode_t mode = 0;
+    if (exists) {
+        mode = existing.st_mode & 07777;
+        if (::fchown(fd, existing.st_uid, existing.st_gid) != 0) {
+            // Keeping the owner is best effort: only root may give files away.
+        }
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+
+    const std::string text = FormatStage(table);
+    bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, text) && ::fsync(fd) == 0;
+    int error = ok ? 0 : errno;
+    if (::close(closer.release()) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok && ::rename(tempPath.c_str(), target.c_str()) != 0) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) {
+        ::unlink(tempPath.c_str());
+        return Fail(reason, error);
+    }
+    // Make the rename itself durable; a failure here no longer risks the data.
+    const std::filesystem::path folder =
+        target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return true;
+}
+
+} // namespace dovrane

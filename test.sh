@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds Dovrane and runs every test: once in a normal build, once more with
+# AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+DOVRANE_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+. "$DOVRANE_ROOT/scripts/setup.sh"
+
+dovrane_install_packages "${DOVRANE_RUN_PACKAGES[@]}" "${DOVRANE_TEST_PACKAGES[@]}"
+
+jobs=$(nproc)
+run_suite() {
+    local dir=$1
+    shift
+    dovrane_configure "$dir" "$@"
+    cmake --build "$dir" -j "$jobs"
+    (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600)
+}
+
+echo "== Tests"
+run_suite "$DOVRANE_ROOT/build/test" -DCMAKE_BUILD_TYPE=Debug -DDOVRANE_BENCH=ON
+
+echo "== Tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$DOVRANE_ROOT/tests/lsan.supp:print_suppressions=0}
+run_suite "$DOVRANE_ROOT/build/asan" -DCMAKE_BUILD_TYPE=Debug -DDOVRANE_SANITIZE=ON
