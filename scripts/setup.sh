@@ -3,7 +3,7 @@
 
 # What building and running the editor needs.
 DOVRANE_RUN_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev
-    fonts-ipafont-gothic qt6-translations-l10n)
+    fonts-ipafont-gothic fonts-dejavu-core qt6-translations-l10n)
 # What the tests and benchmarks need on top of that.
 DOVRANE_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick
     desktop-file-utils appstream dpkg-dev file)

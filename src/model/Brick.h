@@ -11,10 +11,10 @@ inline constexpr int CellWidth = 30;
 inline constexpr int CellHeight = 10;
 inline constexpr int GridColumns = 12;
 inline constexpr int GridRows = 40;
-inline constexpr int GridCellCount = GridColumns * GridRows; // 480: slots 0..479
-inline constexpr int SlotCount = 481; // slot 480 lies outside the grid
+inline constexpr int GridCellCount = GridColumns * GridRows;   // 480: slots 0..479
+inline constexpr int SlotCount = 481;                          // slot 480 lies outside the grid
 inline constexpr int GridPixelWidth = GridColumns * CellWidth; // 360
-inline constexpr int GridPixelHeight = GridRows * CellHeight; // 400
+inline constexpr int GridPixelHeight = GridRows * CellHeight;  // 400
 
 // One slot. Hardness 0 marks an empty slot, whatever the other fields hold.
 struct Brick {

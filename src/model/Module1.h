@@ -6,8 +6,8 @@
 
 namespace dovrane::Module1 {
 
-inline std::int32_t CurrentColor = 0;   // colour of new bricks, 0x00BBGGRR
+inline std::int32_t CurrentColor = 0;    // colour of new bricks, 0x00BBGGRR
 inline std::uint8_t CurrentHardness = 0; // hardness of new bricks, 1..30
-inline std::int16_t PaletteOpen = 0;    // -1 while a palette window exists, else 0
+inline std::int16_t PaletteOpen = 0;     // -1 while a palette window exists, else 0
 
 } // namespace dovrane::Module1

@@ -41,7 +41,7 @@ struct Field {
 };
 
 class FieldScanner {
-public:
+  public:
     explicit FieldScanner(std::streambuf& in) : in_(in) {}
 
     // True when no byte is left to read.
@@ -59,9 +59,8 @@ public:
                 return true;
             const char* begin = buffer_ + pos_;
             const char* end = buffer_ + len_;
-            const char* stop = std::find_if(begin, end, [](char c) {
-                return c == ',' || c == '\n' || c == '\r';
-            });
+            const char* stop =
+                std::find_if(begin, end, [](char c) { return c == ',' || c == '\n' || c == '\r'; });
             append(field, begin, stop);
             pos_ = static_cast<std::size_t>(stop - buffer_);
             if (stop == end)
@@ -73,7 +72,7 @@ public:
         }
     }
 
-private:
+  private:
     static void append(Field& field, const char* begin, const char* end) {
         const auto n = static_cast<std::size_t>(end - begin);
         if (field.tooLong || n == 0)
@@ -141,11 +140,11 @@ template <typename T> void StoreField(FieldScanner& scanner, Field& field, T& ta
 // A read-only stream buffer over a file descriptor that remembers the first
 // read error.
 class FdStreamBuf : public std::streambuf {
-public:
+  public:
     explicit FdStreamBuf(int fd) : fd_(fd) {}
     int error() const { return error_; }
 
-protected:
+  protected:
     std::streamsize xsgetn(char* s, std::streamsize n) override {
         std::streamsize total = 0;
         while (total < n && gptr() != egptr()) { // anything buffered by underflow
@@ -169,7 +168,7 @@ protected:
         return traits_type::to_int_type(one_[0]);
     }
 
-private:
+  private:
     std::streamsize readSome(char* s, std::streamsize n) {
         if (error_ != 0)
             return -1;
@@ -190,7 +189,7 @@ private:
 };
 
 class FdCloser {
-public:
+  public:
     explicit FdCloser(int fd) : fd_(fd) {}
     ~FdCloser() {
         if (fd_ >= 0)
@@ -200,7 +199,7 @@ public:
     FdCloser& operator=(const FdCloser&) = delete;
     int release() { return std::exchange(fd_, -1); }
 
-private:
+  private:
     int fd_;
 };
 

@@ -1,0 +1,84 @@
+// The File menu: Open, Save and Save As through the editor's file dialog.
+#include "Dovrane.h"
+
+#include "StageFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+
+namespace dovrane {
+
+namespace {
+const QString StageFilter = QStringLiteral("データファイル(*.DAT)|*.DAT");
+
+std::string NativeName(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+} // namespace
+
+QString Dovrane::DataFolder() {
+    // Appended directly: a current directory of "/" gives "//data/".
+    return QDir::currentPath() + QStringLiteral("/data/");
+}
+
+void Dovrane::open_Click() {
+    CommonDialog& dialog = *CommonDialog1;
+    dialog.CancelError = true;
+    dialog.DialogTitle = QStringLiteral("ファイルを開く");
+    dialog.InitDir = DataFolder();
+    dialog.Filter = StageFilter;
+    if (dialog.ShowOpen() == CommonDialog::Result::Cancelled)
+        return;
+    if (dialog.FileName.isEmpty())
+        return;
+    CurrentPath = dialog.FileName;
+    Alldelate_Click();
+    const StageReadResult result = ReadStageFile(NativeName(CurrentPath), brickTable);
+    // A name without a file starts a new stage under that name; a file that
+    // is there but cannot be read is reported, so that an empty canvas is not
+    // taken for its content.
+    if (result.status == StageReadResult::Status::Unreadable)
+        ReportFileError(QStringLiteral("ファイル「%1」を読み込めませんでした。"), CurrentPath,
+                        QString::fromStdString(result.reason));
+}
+
+void Dovrane::Superscription_Click() {
+    if (CurrentPath.isEmpty()) {
+        save_Click();
+        return;
+    }
+    WriteCurrentPath();
+}
+
+void Dovrane::save_Click() {
+    CommonDialog& dialog = *CommonDialog1;
+    dialog.CancelError = true;
+    dialog.DialogTitle = QStringLiteral("ファイルを保存");
+    dialog.FileName.clear();
+    dialog.InitDir = DataFolder();
+    dialog.Filter = StageFilter;
+    if (dialog.ShowSave() == CommonDialog::Result::Cancelled)
+        return;
+    if (dialog.FileName.isEmpty())
+        return;
+    CurrentPath = dialog.FileName;
+    WriteCurrentPath();
+}
+
+bool Dovrane::WriteCurrentPath() {
+    std::string reason;
+    if (WriteStageFile(NativeName(CurrentPath), brickTable, &reason))
+        return true;
+    ReportFileError(QStringLiteral("ファイル「%1」を保存できませんでした。"), CurrentPath,
+                    QString::fromStdString(reason));
+    return false;
+}
+
+void Dovrane::ReportFileError(const QString& message, const QString& path, const QString& reason) {
+    QMessageBox::critical(this, QStringLiteral("Dovrane"),
+                          message.arg(QDir::toNativeSeparators(path)) + QStringLiteral("\n\n") +
+                              reason);
+}
+
+} // namespace dovrane

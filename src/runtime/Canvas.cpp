@@ -1,0 +1,104 @@
+#include "Canvas.h"
+
+#include "Colors.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace dovrane {
+
+namespace {
+
+int ButtonCode(Qt::MouseButtons buttons) {
+    int code = 0;
+    if (buttons & Qt::LeftButton)
+        code |= Canvas::LeftButton;
+    if (buttons & Qt::RightButton)
+        code |= Canvas::RightButton;
+    if (buttons & Qt::MiddleButton)
+        code |= Canvas::MiddleButton;
+    return code;
+}
+
+int ShiftCode(Qt::KeyboardModifiers modifiers) {
+    int code = 0;
+    if (modifiers & Qt::ShiftModifier)
+        code |= 1;
+    if (modifiers & Qt::ControlModifier)
+        code |= 2;
+    if (modifiers & Qt::AltModifier)
+        code |= 4;
+    return code;
+}
+
+} // namespace
+
+Canvas::Canvas(QWidget* parent)
+    : QFrame(parent), image_(ClientWidth, ClientHeight, QImage::Format_RGB32) {
+    setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    setLineWidth(BorderWidth);
+    setFixedSize(ClientWidth + 2 * BorderWidth, ClientHeight + 2 * BorderWidth);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_StaticContents);
+    image_.fill(ToQRgb(backColor_));
+}
+
+bool Canvas::FillBox(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
+                     std::int32_t color) {
+    const std::int64_t left = std::max<std::int64_t>(std::min(x1, x2), 0);
+    const std::int64_t top = std::max<std::int64_t>(std::min(y1, y2), 0);
+    const std::int64_t right = std::min<std::int64_t>(std::max(x1, x2), ClientWidth - 1);
+    const std::int64_t bottom = std::min<std::int64_t>(std::max(y1, y2), ClientHeight - 1);
+    if (left > right || top > bottom)
+        return false;
+
+    const QRgb pixel = ToQRgb(color);
+    const auto l = static_cast<int>(left), r = static_cast<int>(right);
+    const auto t = static_cast<int>(top), b = static_cast<int>(bottom);
+    bool changed = false;
+    for (int y = t; y <= b; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image_.scanLine(y));
+        for (int x = l; x <= r; ++x) {
+            if (row[x] != pixel) {
+                row[x] = pixel;
+                changed = true;
+            }
+        }
+    }
+    if (changed)
+        update(QRect(QPoint(l, t), QPoint(r, b)).translated(ClientOrigin()));
+    return changed;
+}
+
+void Canvas::Clear() {
+    image_.fill(ToQRgb(backColor_));
+    update(contentsRect());
+}
+
+void Canvas::SetBackColor(std::int32_t color) {
+    backColor_ = color;
+    Clear();
+}
+
+void Canvas::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    const QRect target = event->rect() & contentsRect();
+    if (!target.isEmpty())
+        painter.drawImage(target, image_, target.translated(-ClientOrigin()));
+    if (!contentsRect().contains(event->rect()))
+        drawFrame(&painter);
+}
+
+void Canvas::mousePressEvent(QMouseEvent* event) {
+    const QPointF p = event->position() - ClientOrigin();
+    emit MouseDown(ButtonCode(event->button()), ShiftCode(event->modifiers()), p.x(), p.y());
+}
+
+void Canvas::mouseMoveEvent(QMouseEvent* event) {
+    const QPointF p = event->position() - ClientOrigin();
+    emit MouseMove(ButtonCode(event->buttons()), ShiftCode(event->modifiers()), p.x(), p.y());
+}
+
+} // namespace dovrane

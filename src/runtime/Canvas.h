@@ -1,0 +1,60 @@
+// The drawing surface of the editor: a sunken frame around a kept image of
+// 361 x 401 pixels. What is drawn stays until it is cleared or painted over,
+// so a repaint only copies the part of the image that the system asks for.
+#pragma once
+
+#include <QFrame>
+#include <QImage>
+
+#include <cstdint>
+
+namespace dovrane {
+
+class Canvas : public QFrame {
+    Q_OBJECT
+  public:
+    static constexpr int ClientWidth = 361;
+    static constexpr int ClientHeight = 401;
+    static constexpr int BorderWidth = 2;
+
+    // Mouse button codes as the handlers see them.
+    enum Button { LeftButton = 1, RightButton = 2, MiddleButton = 4 };
+    // Shift codes: 1 Shift, 2 Ctrl, 4 Alt.
+
+    explicit Canvas(QWidget* parent = nullptr);
+
+    // Every pixel from (x1, y1) to (x2, y2), both corners included, takes the
+    // colour (0x00BBGGRR). The corners may come in any order and lie anywhere:
+    // the box is clipped to the image. Returns true if any pixel changed;
+    // only changed boxes are repainted.
+    bool FillBox(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
+                 std::int32_t color);
+
+    // The whole image takes the background colour.
+    void Clear();
+
+    std::int32_t BackColor() const { return backColor_; }
+    // Sets the background colour and clears the image to it.
+    void SetBackColor(std::int32_t color);
+
+    const QImage& Image() const { return image_; }
+    QPoint ClientOrigin() const { return contentsRect().topLeft(); }
+
+  signals:
+    // Button: the button pressed (1, 2 or 4). X, Y: client-area position.
+    void MouseDown(int button, int shift, double x, double y);
+    // Button: the set of buttons held. Keeps coming while a button pressed on
+    // the canvas is held, also outside it.
+    void MouseMove(int button, int shift, double x, double y);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+  private:
+    QImage image_;
+    std::int32_t backColor_ = 0x00FFFFFF;
+};
+
+} // namespace dovrane

@@ -1,0 +1,80 @@
+#include "CommonDialog.h"
+
+#include "Colors.h"
+
+#include <QColorDialog>
+#include <QFileDialog>
+
+namespace dovrane {
+
+namespace {
+CommonDialog::Factory& CurrentFactory() {
+    static CommonDialog::Factory factory;
+    return factory;
+}
+} // namespace
+
+std::unique_ptr<CommonDialog> CommonDialog::Create(QWidget* owner) {
+    if (const auto& factory = CurrentFactory())
+        return factory(owner);
+    return std::make_unique<QtCommonDialog>(owner);
+}
+
+void CommonDialog::SetFactory(Factory factory) {
+    CurrentFactory() = std::move(factory);
+}
+
+QStringList QtCommonDialog::NameFilters(const QString& filter) {
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        // A description that already ends in its patterns is shown as it stands.
+        const QString& description = parts[i];
+        if (description.endsWith(QLatin1Char('(') + patterns + QLatin1Char(')')))
+            filters << description;
+        else
+            filters << QStringLiteral("%1 (%2)").arg(description, patterns);
+    }
+    return filters;
+}
+
+CommonDialog::Result QtCommonDialog::ShowOpen() {
+    return ShowFile(false);
+}
+CommonDialog::Result QtCommonDialog::ShowSave() {
+    return ShowFile(true);
+}
+
+CommonDialog::Result QtCommonDialog::ShowFile(bool save) {
+    QFileDialog dialog(owner_, DialogTitle);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // Patterns match without regard to case, so "*.DAT" offers stage.dat too.
+    dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+    const QStringList filters = NameFilters(Filter);
+    if (!filters.isEmpty())
+        dialog.setNameFilters(filters);
+    dialog.setDirectory(InitDir);
+    if (!FileName.isEmpty())
+        dialog.selectFile(FileName);
+    if (dialog.exec() != QDialog::Accepted)
+        return Result::Cancelled;
+    const QStringList chosen = dialog.selectedFiles();
+    FileName = chosen.isEmpty() ? QString() : chosen.first();
+    return Result::Confirmed;
+}
+
+CommonDialog::Result QtCommonDialog::ShowColor() {
+    QColorDialog dialog(ToQColor(Color), owner_);
+    dialog.setOption(QColorDialog::DontUseNativeDialog);
+    dialog.setWindowTitle(DialogTitle);
+    if (dialog.exec() != QDialog::Accepted)
+        return Result::Cancelled;
+    Color = FromQColor(dialog.selectedColor());
+    return Result::Confirmed;
+}
+
+} // namespace dovrane
