@@ -44,8 +44,12 @@ BrickTable Varied() {
     BrickTable t{};
     for (int k = 0; k < GridCellCount; ++k) {
         auto& b = t[static_cast<std::size_t>(k)];
-        b = Brick{static_cast<std::int16_t>((k % 12) * 30), static_cast<std::int16_t>((k / 12) * 10),
-                  30, 10, k * 34567, static_cast<std::uint8_t>(k % 31)};
+        b = Brick{static_cast<std::int16_t>((k % 12) * 30),
+                  static_cast<std::int16_t>((k / 12) * 10),
+                  30,
+                  10,
+                  k * 34567,
+                  static_cast<std::uint8_t>(k % 31)};
     }
     t[3] = Brick{-30, -32768, 255, 0, -2147483647 - 1, 0};
     t[4] = Brick{32767, 390, 1, 255, 2147483647, 255};
@@ -63,7 +67,7 @@ void Spit(const fs::path& p, const std::string& text) {
 }
 
 class TempDir : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "dovrane-test-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
@@ -193,7 +197,7 @@ TEST(ReadStage, FieldsThatAreNotValuesInRangeKeepTheSlotsField) {
     };
     const Case cases[] = {
         {"2,16777215,10,30,60,10", {60, 10, 30, 10, 16777215, 2}},
-        {"-1,-1,-1,-1,-30,-10", {-30, -10, 7, 7, -1, 7}},          // negative H, Height, Width
+        {"-1,-1,-1,-1,-30,-10", {-30, -10, 7, 7, -1, 7}},            // negative H, Height, Width
         {"256,2147483648,256,256,32768,-32769", {7, 7, 7, 7, 7, 7}}, // one past every range
         {"255,-2147483648,255,255,32767,-32768", {32767, -32768, 255, 255, -2147483647 - 1, 255}},
         {"abc,+5,5.0,1e3,1 2,", {7, 7, 7, 7, 7, 7}},
@@ -227,10 +231,10 @@ TEST(ReadStage, AWordInTheHardnessAfterAClearLeavesAnEmptySlot) {
 namespace {
 // An endless input of "1," that counts what the reader took.
 class EndlessOnes : public std::streambuf {
-public:
+  public:
     std::size_t taken = 0;
 
-protected:
+  protected:
     int_type underflow() override {
         for (std::size_t i = 0; i < sizeof chunk_; i += 2) {
             chunk_[i] = '1';
@@ -241,12 +245,12 @@ protected:
         return '1';
     }
 
-private:
+  private:
     char chunk_[4096];
 };
 
 class EndlessDigits : public EndlessOnes {
-protected:
+  protected:
     int_type underflow() override {
         if (taken >= limit)
             return traits_type::eof();
@@ -256,10 +260,10 @@ protected:
         return '5';
     }
 
-public:
+  public:
     std::size_t limit = 8u << 20;
 
-private:
+  private:
     char chunk_[4096];
 };
 } // namespace
