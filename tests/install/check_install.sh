@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Installs a built tree into a temporary prefix and checks that a desktop finds everything
+# there: the program, its menu entry, its icons and its AppStream metadata, and that the names
+# inside them lead to one another.
+# Usage: check_install.sh CMAKE BUILD_DIR BINDIR DATADIR (BINDIR, DATADIR relative to the prefix)
+set -euo pipefail
+cmake=$1 build=$2 bindir=$3 datadir=$4
+id=io.github.dovrane.Dovrane
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+# An inherited DESTDIR would send the files elsewhere.
+env -u DESTDIR "$cmake" --install "$build" --prefix "$prefix"
+
+program=$prefix/$bindir/dovrane
+desktop=$prefix/$datadir/applications/$id.desktop
+svg=$prefix/$datadir/icons/hicolor/scalable/apps/$id.svg
+png=$prefix/$datadir/icons/hicolor/48x48/apps/$id.png
+metainfo=$prefix/$datadir/metainfo/$id.metainfo.xml
+
+[ -x "$program" ] ||
+    fail "$bindir/dovrane was not installed: src/CMakeLists.txt must define the dovrane" \
+        "target and install(TARGETS dovrane RUNTIME DESTINATION \${CMAKE_INSTALL_BINDIR})"
+for f in "$desktop" "$svg" "$png" "$metainfo"; do
+    [ -f "$f" ] || fail "${f#"$prefix"/} was not installed"
+done
+
+# The menu entry starts the installed program and names the installed icons.
+key() { sed -n "s/^$1=//p" "$desktop"; }
+[ "$(key Exec)" = dovrane ] || fail "Exec=$(key Exec), expected the installed program's name"
+[ "$(key Icon)" = "$id" ] || fail "Icon=$(key Icon) matches no installed icon"
+file -b "$png" | grep -q '^PNG image data, 48 x 48,' ||
+    fail "the 48x48 icon is $(file -b "$png")"
+file -b "$svg" | grep -q 'SVG' || fail "the scalable icon is $(file -b "$svg")"
+
+# Software centres go from the metadata to the menu entry and the program.
+grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
+    fail "the metainfo does not launch $id.desktop"
+grep -q '<binary>dovrane</binary>' "$metainfo" || fail "the metainfo does not provide dovrane"
+
+echo "installed: $(cd "$prefix" && find . -type f | sort | tr '\n' ' ')"
