@@ -66,6 +66,11 @@ class Dovrane : public QMainWindow {
     void Superscription_Click();
     void save_Click();
 
+    // Asks for a redraw at the next tick; the timer sleeps while none is due.
+    // Whoever writes brickTable or paints the canvas outside the handlers
+    // calls it.
+    void ScheduleRedraw();
+
     // The folder the file dialogs start in: the current directory, then "data".
     static QString DataFolder();
 
@@ -75,8 +80,6 @@ class Dovrane : public QMainWindow {
   private:
     void BuildMenus();
     void EditCell(int button, double x, double y);
-    // Asks for a redraw at the next tick; the timer sleeps while none is due.
-    void ScheduleRedraw();
     bool WriteCurrentPath();
     void ReportFileError(const QString& message, const QString& path, const QString& reason);
 

@@ -1,0 +1,108 @@
+// Helpers for the window tests: pixels of the kept canvas image, mouse
+// events with exact button sets, and a dialog that answers from a script.
+#pragma once
+
+#include "Canvas.h"
+#include "Colors.h"
+#include "CommonDialog.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTest>
+
+#include <deque>
+#include <functional>
+#include <vector>
+
+namespace dovrane::test {
+
+inline std::int32_t Pixel(const Canvas* canvas, int x, int y) {
+    return FromQColor(QColor(canvas->Image().pixel(x, y)));
+}
+
+// True when every pixel of the box (both corners included) has the colour.
+inline bool BoxIs(const Canvas* canvas, int x1, int y1, int x2, int y2, std::int32_t color) {
+    for (int y = y1; y <= y2; ++y)
+        for (int x = x1; x <= x2; ++x)
+            if (Pixel(canvas, x, y) != color)
+                return false;
+    return true;
+}
+
+inline Qt::MouseButtons QtButtons(int code) {
+    Qt::MouseButtons b;
+    if (code & 1)
+        b |= Qt::LeftButton;
+    if (code & 2)
+        b |= Qt::RightButton;
+    if (code & 4)
+        b |= Qt::MiddleButton;
+    return b;
+}
+
+// Sends a mouse event at client-area position (x, y) of the canvas.
+inline void SendMouse(Canvas* canvas, QEvent::Type type, Qt::MouseButton button, int heldCode,
+                      double x, double y) {
+    const QPointF local = QPointF(x, y) + canvas->ClientOrigin();
+    QMouseEvent event(type, local, canvas->mapToGlobal(local), button, QtButtons(heldCode),
+                      Qt::NoModifier);
+    QApplication::sendEvent(canvas, &event);
+}
+
+inline void Press(Canvas* c, Qt::MouseButton button, double x, double y) {
+    SendMouse(c, QEvent::MouseButtonPress, button, static_cast<int>(button), x, y);
+}
+inline void Move(Canvas* c, int heldCode, double x, double y) {
+    SendMouse(c, QEvent::MouseMove, Qt::NoButton, heldCode, x, y);
+}
+inline void Release(Canvas* c, Qt::MouseButton button, double x, double y) {
+    SendMouse(c, QEvent::MouseButtonRelease, button, 0, x, y);
+}
+
+// A file or colour dialog that answers from a queue and records what each
+// show was given.
+class ScriptedDialog : public CommonDialog {
+  public:
+    struct Answer {
+        Result result = Result::Confirmed;
+        QString fileName;       // for file dialogs
+        std::int32_t color = 0; // for the colour dialog
+    };
+    struct Shown {
+        QString kind; // "open", "save" or "color"
+        bool cancelError;
+        QString title, fileName, initDir, filter;
+        std::int32_t color;
+    };
+
+    static inline std::deque<Answer> script;
+    static inline std::vector<Shown> shown;
+
+    static void Install() {
+        script.clear();
+        shown.clear();
+        SetFactory([](QWidget*) { return std::make_unique<ScriptedDialog>(); });
+    }
+
+    Result ShowOpen() override { return Show(QStringLiteral("open")); }
+    Result ShowSave() override { return Show(QStringLiteral("save")); }
+    Result ShowColor() override { return Show(QStringLiteral("color")); }
+
+  private:
+    Result Show(const QString& kind) {
+        shown.push_back({kind, CancelError, DialogTitle, FileName, InitDir, Filter, Color});
+        if (script.empty())
+            return Result::Cancelled;
+        const Answer a = script.front();
+        script.pop_front();
+        if (a.result == Result::Confirmed) {
+            if (kind == QLatin1String("color"))
+                Color = a.color;
+            else
+                FileName = a.fileName;
+        }
+        return a.result;
+    }
+};
+
+} // namespace dovrane::test

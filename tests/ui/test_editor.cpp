@@ -1,0 +1,314 @@
+#include "Dovrane.h"
+#include "Fonts.h"
+#include "MenuItem.h"
+#include "Module1.h"
+#include "OptionDialog1.h"
+#include "UiTest.h"
+
+#include <QLabel>
+#include <QMenuBar>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+using namespace dovrane;
+using namespace dovrane::test;
+
+namespace {
+constexpr std::int32_t Back = Dovrane::CanvasBackColor;
+constexpr std::int32_t White = 0x00FFFFFF;
+constexpr std::int32_t Cyan = Dovrane::GridLineColor;
+} // namespace
+
+class TestEditor : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<Dovrane> w;
+    Canvas* canvas() const { return w->Picture1; }
+
+    // Lets the 10 ms redraw run at least once.
+    void tick() { QTest::qWait(3 * Dovrane::RedrawInterval); }
+
+    bool canvasIsPlain() const { return BoxIs(canvas(), 0, 0, 360, 400, Back); }
+
+  private slots:
+    void initTestCase() { RegisterFontSubstitutions(); }
+
+    void init() {
+        ScriptedDialog::Install();
+        w = std::make_unique<Dovrane>();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    }
+
+    void cleanup() {
+        w.reset();
+        QTest::qWait(1); // lets the palette's deferred deletion run
+    }
+
+    void startUpState() {
+        QCOMPARE(w->windowTitle(), QStringLiteral("Dovrane"));
+        QCOMPARE(w->centralWidget()->size(), QSize(371, 429));
+        QCOMPARE(w->centralWidget()->mapToGlobal(QPoint(0, 0)), QPoint(213, 179));
+        QCOMPARE(canvas()->geometry(), QRect(4, 8, 365, 405));
+        QCOMPARE(canvas()->contentsRect(), QRect(2, 2, 361, 401));
+        QCOMPARE(canvas()->Image().size(), QSize(361, 401));
+        QCOMPARE(w->Label1->text(),
+                 QStringLiteral("マウス左クリックでブロック配置　マウス右クリックでブロック消去"));
+        QCOMPARE(w->Label1->pos(), QPoint(16, 416));
+        QCOMPARE(w->Label1->width(), 337);
+        QVERIFY(w->Label1->height() >= w->Label1->fontMetrics().height());
+        QVERIFY(w->Label1->geometry().bottom() < 429);
+        QCOMPARE(w->Label1->palette().color(QPalette::WindowText), QColor(255, 255, 0));
+        QCOMPARE(w->Label1->font().family(), ProportionalGothic);
+        QCOMPARE(w->Label1->font().pointSizeF(), 8.25);
+        QCOMPARE(w->Label1->fontInfo().family(), QStringLiteral("IPAPGothic"));
+        QCOMPARE(w->cursor().shape(), Qt::ArrowCursor);
+        QCOMPARE(w->grid->Checked(), std::int16_t(0));
+        QVERIFY(!w->grid->Action()->isChecked());
+        QVERIFY(w->CurrentPath.isEmpty());
+        QCOMPARE(Module1::CurrentColor, White);
+        QCOMPARE(Module1::CurrentHardness, std::uint8_t(2));
+        QCOMPARE(Module1::PaletteOpen, std::int16_t(-1));
+        auto* palette = w->findChild<OptionDialog1*>();
+        QVERIFY(palette && palette->isVisible());
+        tick();
+        QVERIFY(canvasIsPlain());
+        QVERIFY(w->Timer1->interval() == 10);
+    }
+
+    void menusHaveTheirCaptionsAndShortcuts() {
+        QList<QString> titles;
+        for (QAction* a : w->menuBar()->actions())
+            titles << a->text();
+        QCOMPARE(titles, (QList<QString>{QStringLiteral("ファイル(&F)"), QStringLiteral("表示(&V)"),
+                                         QStringLiteral("編集(&D)")}));
+        struct Item {
+            QMenu* menu;
+            QStringList captions;
+            QList<QKeySequence> keys;
+        };
+        const Item items[] = {
+            {w->menu,
+             {QStringLiteral("開く(&O)..."), QStringLiteral("上書き保存(&S)"),
+              QStringLiteral("名前を付けて保存(&N)..."), QStringLiteral("終了(&X)")},
+             {QKeySequence(QStringLiteral("Ctrl+O")), QKeySequence(QStringLiteral("Ctrl+S")),
+              QKeySequence(QStringLiteral("Ctrl+N")), QKeySequence()}},
+            {w->edit, {QStringLiteral("グリッド(&W)")}, {QKeySequence(QStringLiteral("Ctrl+W"))}},
+            {w->editor,
+             {QStringLiteral("色の設定(&C)"), QStringLiteral("全消去(&M)")},
+             {QKeySequence(QStringLiteral("Ctrl+C")), QKeySequence(QStringLiteral("Shift+Del"))}},
+        };
+        for (const Item& item : items) {
+            const QList<QAction*> actions = item.menu->actions();
+            QCOMPARE(actions.size(), item.captions.size());
+            for (qsizetype i = 0; i < actions.size(); ++i) {
+                QCOMPARE(actions[i]->text(), item.captions[i]);
+                QCOMPARE(actions[i]->shortcut(), item.keys[i]);
+                QVERIFY(!actions[i]->isSeparator());
+                QVERIFY(actions[i]->isEnabled() && actions[i]->isVisible());
+                QVERIFY(!actions[i]->isChecked());
+            }
+        }
+    }
+
+    void leftClickPlacesABrickShownWithinOneTick() {
+        QTest::mouseClick(canvas(), Qt::LeftButton, {}, QPoint(45, 23) + canvas()->ClientOrigin());
+        QCOMPARE(w->brickTable[25], (Brick{30, 20, 30, 10, White, 2}));
+        tick();
+        QVERIFY(BoxIs(canvas(), 31, 21, 59, 29, White));
+        // The cell's own edges and the next cell's lines stay uncovered.
+        QVERIFY(BoxIs(canvas(), 30, 20, 60, 20, Back));
+        QVERIFY(BoxIs(canvas(), 30, 20, 30, 30, Back));
+        QVERIFY(BoxIs(canvas(), 30, 30, 60, 30, Back));
+        QVERIFY(BoxIs(canvas(), 60, 20, 60, 30, Back));
+    }
+
+    void leftClickOverAnotherBrickReplacesIt() {
+        Module1::CurrentColor = 0x000000FF;
+        Module1::CurrentHardness = 9;
+        Press(canvas(), Qt::LeftButton, 100, 100);
+        tick();
+        Module1::CurrentColor = 0x00FF0000;
+        Module1::CurrentHardness = 3;
+        Press(canvas(), Qt::LeftButton, 119, 109);
+        tick();
+        QCOMPARE(w->brickTable[3 + 10 * 12], (Brick{90, 100, 30, 10, 0x00FF0000, 3}));
+        QVERIFY(BoxIs(canvas(), 91, 101, 119, 109, 0x00FF0000));
+    }
+
+    void rightClickPaintsTheEraseBoxAtOnce() {
+        w->grid_Click();
+        Press(canvas(), Qt::LeftButton, 45, 23);
+        tick();
+        Press(canvas(), Qt::RightButton, 59, 29);
+        // No tick: the box is painted by the click itself.
+        QVERIFY(BoxIs(canvas(), 30, 20, 60, 30, Back));
+        QCOMPARE(w->brickTable[25], Brick{});
+        tick(); // the cell's grid lines come back
+        QVERIFY(BoxIs(canvas(), 30, 20, 60, 20, Cyan));
+        QVERIFY(BoxIs(canvas(), 30, 30, 60, 30, Cyan));
+        QVERIFY(BoxIs(canvas(), 30, 20, 30, 30, Cyan));
+        QVERIFY(BoxIs(canvas(), 31, 21, 59, 29, Back));
+        // On an empty cell the same box is painted and the table stays as it is.
+        canvas()->FillBox(0, 0, 360, 400, 0x00123456);
+        Press(canvas(), Qt::RightButton, 300, 5);
+        QVERIFY(BoxIs(canvas(), 300, 0, 330, 10, Back));
+        QCOMPARE(w->brickTable, BrickTable{});
+    }
+
+    void dragsEditEveryReportedCellAndIgnoreOutsidePoints() {
+        Press(canvas(), Qt::LeftButton, 5, 5);
+        Move(canvas(), 1, 35, 5);
+        Move(canvas(), 1, -40, 5);   // outside: ignored
+        Move(canvas(), 1, 500, 500); // outside: ignored
+        Move(canvas(), 1, 65, 15);   // back inside
+        Release(canvas(), Qt::LeftButton, 65, 15);
+        tick();
+        for (int k : {0, 1, 14})
+            QCOMPARE(w->brickTable[static_cast<std::size_t>(k)].Hardness, std::uint8_t(2));
+        int bricks = 0;
+        for (const Brick& b : w->brickTable)
+            bricks += b.Hardness != 0;
+        QCOMPARE(bricks, 3);
+
+        Press(canvas(), Qt::RightButton, 5, 5);
+        Move(canvas(), 2, 36, 6);
+        Move(canvas(), 2, 66, 16);
+        Release(canvas(), Qt::RightButton, 66, 16);
+        QCOMPARE(w->brickTable, BrickTable{});
+        QVERIFY(BoxIs(canvas(), 0, 0, 90, 20, Back));
+    }
+
+    void lastColumnRowOtherButtonsAndButtonSetsChangeNothing() {
+        struct Event {
+            bool press;
+            Qt::MouseButton button;
+            int held;
+            double x, y;
+        };
+        const Event events[] = {
+            {true, Qt::LeftButton, 1, 360, 10},   {true, Qt::LeftButton, 1, 10, 400},
+            {true, Qt::RightButton, 2, 360, 400}, {true, Qt::LeftButton, 1, 359.5, 5},
+            {true, Qt::MiddleButton, 4, 10, 10},  {false, Qt::NoButton, 3, 40, 10},
+            {false, Qt::NoButton, 0, 70, 10},     {false, Qt::NoButton, 4, 100, 10},
+            {false, Qt::NoButton, 5, 130, 10},    {true, Qt::LeftButton, 1, -1, 10},
+        };
+        for (const Event& e : events) {
+            if (e.press)
+                Press(canvas(), e.button, e.x, e.y);
+            else
+                Move(canvas(), e.held, e.x, e.y);
+        }
+        tick();
+        QCOMPARE(w->brickTable, BrickTable{});
+        QVERIFY(canvasIsPlain());
+    }
+
+    void gridOnPaintsLinesAndGridOffClearsThem() {
+        Press(canvas(), Qt::LeftButton, 45, 23);
+        w->grid_Click();
+        QCOMPARE(w->grid->Checked(), std::int16_t(-1));
+        QVERIFY(w->grid->Action()->isChecked());
+        tick();
+        for (int x = 0; x <= 360; x += 30)
+            QVERIFY2(BoxIs(canvas(), x, 0, x, 400, Cyan), qPrintable(QString::number(x)));
+        for (int y = 0; y <= 400; y += 10)
+            QVERIFY2(BoxIs(canvas(), 0, y, 360, y, Cyan), qPrintable(QString::number(y)));
+        QCOMPARE(Pixel(canvas(), 15, 5), Back);
+        QVERIFY(BoxIs(canvas(), 31, 21, 59, 29, White));
+
+        w->grid_Click();
+        QCOMPARE(w->grid->Checked(), std::int16_t(0));
+        QVERIFY(!w->grid->Action()->isChecked());
+        QVERIFY(canvasIsPlain());
+        tick();
+        QVERIFY(BoxIs(canvas(), 31, 21, 59, 29, White));
+        QCOMPARE(Pixel(canvas(), 0, 0), Back);
+        QCOMPARE(Pixel(canvas(), 30, 25), Back);
+    }
+
+    void choosingTheGridItemLetsTheHandlerDecideTheMark() {
+        w->grid->Action()->trigger();
+        QCOMPARE(w->grid->Checked(), std::int16_t(-1));
+        QVERIFY(w->grid->Action()->isChecked());
+        w->grid->Action()->trigger();
+        QCOMPARE(w->grid->Checked(), std::int16_t(0));
+        QVERIFY(!w->grid->Action()->isChecked());
+    }
+
+    void clearAllSparesSlot480() {
+        w->grid_Click();
+        Press(canvas(), Qt::LeftButton, 5, 5);
+        Press(canvas(), Qt::LeftButton, 355, 395);
+        w->brickTable[480] = Brick{100, 200, 30, 10, 0x000000FF, 4};
+        w->ScheduleRedraw();
+        tick();
+        w->Alldelate_Click();
+        for (int k = 0; k < GridCellCount; ++k)
+            QCOMPARE(w->brickTable[static_cast<std::size_t>(k)], Brick{});
+        QCOMPARE(w->brickTable[480], (Brick{100, 200, 30, 10, 0x000000FF, 4}));
+        QVERIFY(canvasIsPlain());
+        tick();
+        QVERIFY(BoxIs(canvas(), 101, 201, 129, 209, 0x000000FF));
+        QVERIFY(BoxIs(canvas(), 0, 0, 0, 400, Cyan));
+        QVERIFY(BoxIs(canvas(), 1, 1, 29, 9, Back));
+        QVERIFY(BoxIs(canvas(), 331, 391, 359, 399, Back));
+    }
+
+    void slotsFromAFileAreDrawnWhereAndHowTheySay() {
+        auto& t = w->brickTable;
+        t[0] = Brick{200, 300, 30, 10, 0x0000FF00, 1}; // far from its own cell
+        t[1] = Brick{100, 50, 7, 5, 0x00FF00FF, 1};    // odd size
+        t[2] = Brick{-10, -5, 30, 10, static_cast<std::int32_t>(0xFF0000FFu), 1}; // top byte set
+        t[3] = Brick{32767, 32767, 255, 255, White, 1};  // far outside: corners past 16 bits
+        t[4] = Brick{350, 395, 255, 255, 0x00808080, 1}; // runs off the corner
+        t[5] = Brick{40, 40, 30, 10, White, 0};          // empty: not drawn
+        w->ScheduleRedraw();
+        tick();
+        QVERIFY(BoxIs(canvas(), 201, 301, 229, 309, 0x0000FF00));
+        QVERIFY(BoxIs(canvas(), 101, 51, 106, 54, 0x00FF00FF));
+        QCOMPARE(Pixel(canvas(), 107, 51), Back);
+        QCOMPARE(Pixel(canvas(), 101, 55), Back);
+        QVERIFY(BoxIs(canvas(), 0, 0, 19, 4, 0x000000FF));
+        QCOMPARE(Pixel(canvas(), 20, 0), Back);
+        QVERIFY(BoxIs(canvas(), 351, 396, 360, 400, 0x00808080));
+        QVERIFY(BoxIs(canvas(), 41, 41, 69, 49, Back));
+        // A right click on slot 0's own cell empties it and paints that cell
+        // only: the box drawn elsewhere stays.
+        Press(canvas(), Qt::RightButton, 5, 5);
+        QCOMPARE(t[0], Brick{});
+        tick();
+        QVERIFY(BoxIs(canvas(), 201, 301, 229, 309, 0x0000FF00));
+    }
+
+    void shortcutsRunTheirCommands() {
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QTest::keyClick(w.get(), Qt::Key_W, Qt::ControlModifier);
+        QCOMPARE(w->grid->Checked(), std::int16_t(-1));
+        Press(canvas(), Qt::LeftButton, 5, 5);
+        QTest::keyClick(w.get(), Qt::Key_Delete, Qt::ShiftModifier);
+        QCOMPARE(w->brickTable[0], Brick{});
+    }
+
+    void exitAndTheFrameCloseTheirPalette() {
+        QPointer<OptionDialog1> palette = w->findChild<OptionDialog1*>();
+        QVERIFY(palette);
+        w->end_Click();
+        QVERIFY(!w->isVisible());
+        QTRY_VERIFY(palette.isNull());
+        QCOMPARE(Module1::PaletteOpen, std::int16_t(0));
+
+        w = std::make_unique<Dovrane>();
+        w->show();
+        palette = w->findChild<OptionDialog1*>();
+        QVERIFY(palette);
+        QVERIFY(w->close()); // as through the frame's close box
+        QTRY_VERIFY(palette.isNull());
+    }
+};
+
+QTEST_MAIN(TestEditor)
+#include "test_editor.moc"
