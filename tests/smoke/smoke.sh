@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Starts the real editor on an X server (run it under xvfb-run), edits with
+# real mouse clicks and checks the screen's pixels; then leaves through the
+# File menu and expects a clean exit.
+#   smoke.sh BINARY OUTPUT_DIR
+set -euo pipefail
+binary=$1
+out=$2
+mkdir -p "$out"
+cd "$out"
+
+fail() {
+    echo "smoke: $*" >&2
+    exit 1
+}
+
+# The colour of one screen pixel as RRGGBB.
+pixel() {
+    convert "$1" -crop "1x1+$2+$3" -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}' | head -n1 | tr -d '#'
+}
+
+"$binary" &
+pid=$!
+trap 'kill $pid 2>/dev/null || true' EXIT
+
+xdotool search --sync --onlyvisible --name '^Dovrane$' >/dev/null
+xdotool search --sync --onlyvisible --name '^OptionDialog$' >/dev/null
+sleep 0.5
+
+# Without a window manager the client area stands where the program put it:
+# (213, 179) on the screen, the canvas's client area 6 px right and 10 down.
+ox=$((213 + 4 + 2))
+oy=$((179 + 8 + 2))
+click() { xdotool mousemove $((ox + $1)) $((oy + $2)) click "$3"; }
+
+import -window root start.png
+[ "$(pixel start.png $((ox + 45)) $((oy + 23)))" = 6892BF ] || fail "the canvas is not blue at start"
+
+click 45 23 1                 # a white brick in slot 25
+click 95 37 1                 # and one in slot 39
+click 100 100 1
+click 100 100 3               # placed and erased again
+xdotool key ctrl+w            # grid on
+# Pick red from the palette (swatch 5 at (56, 32) in its client area).
+xdotool mousemove $((590 + 60)) $((404 + 36)) click 1
+click 165 205 1
+sleep 0.3
+import -window root edited.png
+
+expect() {
+    local got
+    got=$(pixel edited.png $((ox + $1)) $((oy + $2)))
+    [ "$got" = "$3" ] || fail "pixel ($1, $2) is $got, expected $3 ($4)"
+}
+expect 31 21 FFFFFF "first brick, top-left"
+expect 59 29 FFFFFF "first brick, bottom-right"
+expect 91 31 FFFFFF "second brick"
+expect 101 101 6892BF "erased brick"
+expect 30 25 00FFFF "grid line"
+expect 45 20 00FFFF "grid line"
+expect 170 205 FF0000 "red brick"
+expect 15 5 6892BF "empty cell"
+
+# File > Exit ends the program with both windows.
+xdotool key alt+f
+sleep 0.3
+xdotool key x
+for _ in $(seq 50); do
+    kill -0 $pid 2>/dev/null || break
+    sleep 0.1
+done
+kill -0 $pid 2>/dev/null && fail "the editor is still running after File > Exit"
+wait $pid || fail "the editor exited with status $?"
+trap - EXIT
+echo "smoke: ok"
