@@ -2,6 +2,7 @@
 #include "Fonts.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QTranslator>
 
@@ -9,6 +10,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Dovrane"));
     QApplication::setDesktopFileName(QStringLiteral("io.github.dovrane.Dovrane"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/io.github.dovrane.Dovrane.png")));
 
     // The interface is Japanese, Qt's own dialogs included.
     QTranslator qtTranslator;
