@@ -24,10 +24,12 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 
 # dpkg-shlibdeps finds the libraries the program links (the Qt 6 Widgets, Gui and Core
 # libraries, libstdc++, libc) with the versions it needs; these are what it cannot see: the
-# platform plugins Qt loads at run time (xcb), the Japanese font the windows ask for, and Qt's
+# platform plugins Qt loads at run time (xcb), the Japanese font the windows ask for (and the sans-serif
+# that stands in for the buttons' Western font), and Qt's
 # Japanese translations for its standard dialogs.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-ipafont-gothic, qt6-translations-l10n")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "qt6-qpa-plugins, fonts-ipafont-gothic, fonts-dejavu-core, qt6-translations-l10n")
 
 # Debian ships binaries without their debug symbols, whatever the build type.
 set(CPACK_STRIP_FILES ON)
