@@ -192,7 +192,7 @@ TEST(ReadStage, Record481GoesToSlot480AndNothingAfterIt) {
 
 TEST(ReadStage, FieldsThatAreNotValuesInRangeKeepTheSlotsField) {
     struct Case {
-        const char* line;
+        std::string line;
         Brick expected; // starting from Sentinel()'s {7,7,7,7,7,7}
     };
     const Case cases[] = {
@@ -202,7 +202,7 @@ TEST(ReadStage, FieldsThatAreNotValuesInRangeKeepTheSlotsField) {
         {"255,-2147483648,255,255,32767,-32768", {32767, -32768, 255, 255, -2147483647 - 1, 255}},
         {"abc,+5,5.0,1e3,1 2,", {7, 7, 7, 7, 7, 7}},
         {" 3 ,\t4\t, 007 ,-0,  ,x", {7, 7, 0, 7, 4, 3}},
-        {std::string(10000, '9').append(",1,2,3,4,5").c_str(), {4, 5, 3, 2, 1, 7}},
+        {std::string(10000, '9').append(",1,2,3,4,5"), {4, 5, 3, 2, 1, 7}},
     };
     for (const auto& c : cases) {
         const BrickTable t = ReadText(c.line, Sentinel());
