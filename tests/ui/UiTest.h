@@ -7,8 +7,10 @@
 #include "CommonDialog.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QTest>
+#include <QTimer>
 
 #include <deque>
 #include <functional>
@@ -103,6 +105,24 @@ class ScriptedDialog : public CommonDialog {
         }
         return a.result;
     }
+};
+
+// Closes every message box that opens while it lives and keeps its text.
+class MessageCatcher {
+  public:
+    MessageCatcher() {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                texts << box->text();
+                box->accept();
+            }
+        });
+        timer_.start(5);
+    }
+    QStringList texts;
+
+  private:
+    QTimer timer_;
 };
 
 } // namespace dovrane::test

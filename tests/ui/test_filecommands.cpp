@@ -23,24 +23,6 @@ using Result = CommonDialog::Result;
 
 namespace {
 
-// Closes every message box that opens while it lives and keeps its text.
-class MessageCatcher {
-  public:
-    MessageCatcher() {
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                texts << box->text();
-                box->accept();
-            }
-        });
-        timer_.start(5);
-    }
-    QStringList texts;
-
-  private:
-    QTimer timer_;
-};
-
 QByteArray ReadAll(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
