@@ -345,8 +345,12 @@ bool WriteStageFile(const std::string& path, const BrickTable& table, std::strin
             return Fail(reason, EISDIR);
         if (!S_ISREG(existing.st_mode))
             return Fail(reason, EINVAL);
-        // A file that its owner made read-only stays as it is, even for root.
-        if (::access(target.c_str(), W_OK) != 0 || (existing.st_mode & 0222) == 0)
+        // access() tells a read-only file system (EROFS) from a missing
+        // permission. A file that its owner made read-only stays as it is,
+        // even for root.
+        if (::access(target.c_str(), W_OK) != 0)
+            return Fail(reason, errno);
+        if ((existing.st_mode & 0222) == 0)
             return Fail(reason, EACCES);
     } else if (errno != ENOENT) {
         return Fail(reason, errno);

@@ -131,7 +131,7 @@ class TestSaveFaults : public QObject {
             {"disk full (file size limit)", Fault::DiskFullByLimit, EFBIG},
             {"disk full (small file system)", Fault::DiskFull, ENOSPC},
             {"read-only folder", Fault::ReadOnlyFolder, EACCES},
-            {"read-only file system", Fault::ReadOnlyFileSystem, EACCES},
+            {"read-only file system", Fault::ReadOnlyFileSystem, EROFS},
             {"folder removed", Fault::RemovedFolder, ENOENT},
             {"link to a read-only file", Fault::LinkToReadOnlyFile, EACCES},
             {"link loop", Fault::LinkLoop, ELOOP},
