@@ -1,0 +1,293 @@
+// The cost of one redraw tick of the real editor window with a full stage
+// (a brick in each of the 480 cells and one in slot 480) and the grid on,
+// beside the cost of filling the same pixels into a QImage with plain fills.
+//
+//   Tick/NothingChanged   a tick with no redraw due: what every tick costs
+//                         while the user does nothing
+//   Tick/SamePixels       a tick after a change that left every pixel as it
+//                         was: the grid and all bricks are compared, none is
+//                         written and nothing is repainted
+//   Tick/AfterClear       a tick after the canvas was cleared: every box is
+//                         written again and asks for its repaint
+//   Tick/AfterClear+Paint the same tick and then the repaint that Qt does
+//                         for it into the window's backing store
+//   Floor/RowFill         the same boxes filled row by row with std::fill
+//   Floor/QPainterFillRect the same boxes filled with QPainter::fillRect
+//
+// The window is shown on the offscreen platform. The ticks that follow a
+// clear time only the tick itself, in CPU time of the thread (manual
+// timing); the clear and the repaint of the whole canvas that precede it are
+// left out. At the end a summary prints CPU time per tick against the
+// row-fill floor: CPU time, not wall time, so that other work on a shared
+// machine does not show up in the ratios.
+
+#include "Brick.h"
+#include "Canvas.h"
+#include "Colors.h"
+#include "Dovrane.h"
+#include "Fonts.h"
+#include "MenuItem.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <time.h>
+#include <unistd.h>
+
+using namespace dovrane;
+
+namespace {
+
+Dovrane* window = nullptr;
+
+BrickTable FullStage() {
+    BrickTable t{};
+    for (int k = 0; k < GridCellCount; ++k) {
+        auto& b = t[static_cast<std::size_t>(k)];
+        b.X = static_cast<std::int16_t>(k % GridColumns * CellWidth);
+        b.Y = static_cast<std::int16_t>(k / GridColumns * CellHeight);
+        b.Width = CellWidth;
+        b.Height = CellHeight;
+        b.Color = static_cast<std::int32_t>(0x00102030u * static_cast<unsigned>(k % 7 + 1));
+        b.Hardness = static_cast<std::uint8_t>(k % 30 + 1);
+    }
+    t[480] = Brick{100, 200, 30, 10, 0x000000FF, 4};
+    return t;
+}
+
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Runs the repaints that the canvas asked for.
+void Repaint() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+}
+
+// The window in the state the benchmarks start from: full stage, grid on,
+// drawn once and repainted.
+void Prepare() {
+    window->brickTable = FullStage();
+    if (window->grid->Checked() == 0)
+        window->grid_Click();
+    window->ScheduleRedraw();
+    window->Timer1_Timer();
+    Repaint();
+}
+
+// The boxes a tick fills, clipped to the image, in the order it fills them.
+std::vector<QRect> TickBoxes(const BrickTable& table) {
+    std::vector<QRect> boxes;
+    const QRect image(0, 0, Canvas::ClientWidth, Canvas::ClientHeight);
+    for (int x = 0; x <= GridPixelWidth; x += CellWidth)
+        boxes.push_back(QRect(QPoint(x, 0), QPoint(x, GridPixelHeight)) & image);
+    for (int y = 0; y <= GridPixelHeight; y += CellHeight)
+        boxes.push_back(QRect(QPoint(0, y), QPoint(GridPixelWidth, y)) & image);
+    for (const Brick& b : table) {
+        if (b.Hardness == 0)
+            continue;
+        const QRect box =
+            QRect(QPoint(b.X + 1, b.Y + 1), QPoint(b.X + b.Width - 1, b.Y + b.Height - 1)) & image;
+        if (!box.isEmpty())
+            boxes.push_back(box);
+    }
+    return boxes;
+}
+
+std::vector<QRgb> BoxColors(const BrickTable& table) {
+    std::vector<QRgb> colors(GridColumns + 1 + GridRows + 1, ToQRgb(Dovrane::GridLineColor));
+    for (const Brick& b : table)
+        if (b.Hardness != 0)
+            colors.push_back(ToQRgb(b.Color));
+    return colors;
+}
+
+void CountPixels(benchmark::State& state, const std::vector<QRect>& boxes) {
+    std::int64_t pixels = 0;
+    for (const QRect& r : boxes)
+        pixels += std::int64_t{r.width()} * r.height();
+    state.counters["boxes"] = static_cast<double>(boxes.size());
+    state.counters["pixels"] = static_cast<double>(pixels);
+}
+
+void BM_Tick_NothingChanged(benchmark::State& state) {
+    Prepare();
+    for (auto _ : state)
+        window->Timer1_Timer();
+}
+
+void BM_Tick_SamePixels(benchmark::State& state) {
+    Prepare();
+    for (auto _ : state) {
+        window->ScheduleRedraw();
+        window->Timer1_Timer();
+    }
+    CountPixels(state, TickBoxes(window->brickTable));
+}
+
+void TickAfterClear(benchmark::State& state, bool withRepaint) {
+    Prepare();
+    for (auto _ : state) {
+        window->Picture1->Clear();
+        Repaint();
+        window->ScheduleRedraw();
+        const double start = ThreadSeconds();
+        window->Timer1_Timer();
+        if (withRepaint)
+            Repaint();
+        const double stop = ThreadSeconds();
+        if (!withRepaint)
+            Repaint();
+        state.SetIterationTime(stop - start);
+    }
+    CountPixels(state, TickBoxes(window->brickTable));
+}
+
+void BM_Tick_AfterClear(benchmark::State& state) {
+    TickAfterClear(state, false);
+}
+
+void BM_Tick_AfterClearAndPaint(benchmark::State& state) {
+    TickAfterClear(state, true);
+}
+
+void BM_Floor_RowFill(benchmark::State& state) {
+    const BrickTable table = FullStage();
+    const std::vector<QRect> boxes = TickBoxes(table);
+    const std::vector<QRgb> colors = BoxColors(table);
+    QImage image(Canvas::ClientWidth, Canvas::ClientHeight, QImage::Format_RGB32);
+    image.fill(ToQRgb(Dovrane::CanvasBackColor));
+    uchar* const bits = image.bits();
+    const auto stride = static_cast<std::size_t>(image.bytesPerLine());
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            const QRect& r = boxes[i];
+            for (int y = r.top(); y <= r.bottom(); ++y) {
+                auto* row = reinterpret_cast<QRgb*>(bits + static_cast<std::size_t>(y) * stride);
+                std::fill(row + r.left(), row + r.right() + 1, colors[i]);
+            }
+        }
+        benchmark::DoNotOptimize(bits);
+        benchmark::ClobberMemory();
+    }
+    CountPixels(state, boxes);
+}
+
+void BM_Floor_QPainterFillRect(benchmark::State& state) {
+    const BrickTable table = FullStage();
+    const std::vector<QRect> boxes = TickBoxes(table);
+    const std::vector<QRgb> colors = BoxColors(table);
+    QImage image(Canvas::ClientWidth, Canvas::ClientHeight, QImage::Format_RGB32);
+    image.fill(ToQRgb(Dovrane::CanvasBackColor));
+    for (auto _ : state) {
+        QPainter painter(&image);
+        for (std::size_t i = 0; i < boxes.size(); ++i)
+            painter.fillRect(boxes[i], QColor(colors[i]));
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+        benchmark::ClobberMemory();
+    }
+    CountPixels(state, boxes);
+}
+
+BENCHMARK(BM_Tick_NothingChanged)->Name("Tick/NothingChanged")->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_Tick_SamePixels)->Name("Tick/SamePixels")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Tick_AfterClear)
+    ->Name("Tick/AfterClear")
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Tick_AfterClearAndPaint)
+    ->Name("Tick/AfterClear+Paint")
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Floor_RowFill)->Name("Floor/RowFill")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Floor_QPainterFillRect)->Name("Floor/QPainterFillRect")->Unit(benchmark::kMicrosecond);
+
+// Shows the usual table and keeps each benchmark's CPU time (the tick's own
+// thread CPU time for the manually timed ones; the median when repetitions
+// are asked for) for the summary.
+class SummaryReporter : public benchmark::ConsoleReporter {
+  public:
+    using ConsoleReporter::ConsoleReporter;
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            const std::string& name = run.run_name.function_name;
+            const double time = run.run_name.time_type == "manual_time" ? run.GetAdjustedRealTime()
+                                                                        : run.GetAdjustedCPUTime();
+            const double ns = time / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
+            if (run.run_type == Run::RT_Aggregate) {
+                if (run.aggregate_name == "median")
+                    median_[name] = ns;
+            } else if (!times_.contains(name) || ns < times_[name]) {
+                times_[name] = ns; // the fastest repetition without aggregates
+            }
+        }
+    }
+
+    void PrintSummary() const {
+        auto time = [this](const std::string& name) {
+            if (auto m = median_.find(name); m != median_.end())
+                return m->second;
+            auto t = times_.find(name);
+            return t == times_.end() ? 0.0 : t->second;
+        };
+        const double floor = time("Floor/RowFill");
+        std::printf("\nSummary (CPU time per tick; ratios against Floor/RowFill)\n");
+        for (const char* name :
+             {"Tick/NothingChanged", "Tick/SamePixels", "Tick/AfterClear", "Tick/AfterClear+Paint",
+              "Floor/RowFill", "Floor/QPainterFillRect"}) {
+            const double ns = time(name);
+            if (ns == 0.0)
+                continue;
+            std::printf("  %-24s %10.3f us", name, ns / 1e3);
+            if (floor > 0.0)
+                std::printf("   %6.2f x floor", ns / floor);
+            std::printf("\n");
+        }
+        std::printf("Targets: Tick/AfterClear within 2 x floor; Tick/NothingChanged under 1 us.\n");
+    }
+
+  private:
+    std::map<std::string, double> times_, median_;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // The window is real but never appears on a screen.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    RegisterFontSubstitutions();
+    auto editor = std::make_unique<Dovrane>();
+    editor->show();
+    QCoreApplication::processEvents();
+    window = editor.get();
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    SummaryReporter reporter(isatty(fileno(stdout)) ? SummaryReporter::OO_ColorTabular
+                                                    : SummaryReporter::OO_Tabular);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintSummary();
+    benchmark::Shutdown();
+    window = nullptr;
+    return 0;
+}
