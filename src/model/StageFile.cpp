@@ -225,15 +225,18 @@ bool WriteAll(int fd, const std::string& text) {
     return true;
 }
 
-// The file that a save replaces: the path itself, or the final target of a
-// symbolic link so that the link stays a link.
+// The file that a save replaces: the path itself, or the end of a chain of
+// symbolic links so that the link stays a link, also when the file it names
+// does not exist yet. A loop is left for stat() to report.
 std::filesystem::path SaveTarget(const std::string& path) {
-    std::filesystem::path target(path);
+    namespace fs = std::filesystem;
+    fs::path target(path);
     std::error_code ec;
-    if (std::filesystem::is_symlink(std::filesystem::symlink_status(target, ec))) {
-        const auto resolved = std::filesystem::weakly_canonical(target, ec);
-        if (!ec)
-            return resolved;
+    for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(target, ec)); ++hops) {
+        const fs::path next = fs::read_symlink(target, ec);
+        if (ec)
+            break;
+        target = next.is_absolute() ? next : target.parent_path() / next;
     }
     return target;
 }

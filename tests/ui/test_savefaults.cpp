@@ -42,6 +42,7 @@ enum class Target {
     LongJapaneseName,  // 253 bytes, too long for a temporary name with a suffix
     LinkInFolder,      // link.DAT -> stage.DAT
     LinkToOtherFolder, // link.DAT -> /abs/other/stage.DAT
+    DanglingLink,      // link.DAT -> new.DAT, which does not exist yet
 };
 
 QByteArray Text(const BrickTable& table) {
@@ -268,6 +269,7 @@ class TestSaveFaults : public QObject {
             {"long Japanese name", Target::LongJapaneseName},
             {"link in the folder", Target::LinkInFolder},
             {"link to another folder", Target::LinkToOtherFolder},
+            {"link to a file not there yet", Target::DanglingLink},
         };
         for (const auto& [name, target] : targets)
             for (bool saveAs : {false, true})
@@ -300,8 +302,15 @@ class TestSaveFaults : public QObject {
             QVERIFY(QFile::link(file, name));
             folders << path(QStringLiteral("other"));
             break;
+        case Target::DanglingLink:
+            file = path(QStringLiteral("new.DAT"));
+            name = path(QStringLiteral("link.DAT"));
+            QVERIFY(QFile::link(QStringLiteral("new.DAT"), name));
+            break;
         }
-        QVERIFY(WriteBytes(file, OldStage()));
+        const bool created = target == Target::DanglingLink; // the save creates file
+        if (!created)
+            QVERIFY(WriteBytes(file, OldStage()));
         const QString linkTarget = QFileInfo(name).symLinkTarget();
 
         placeBricks();
@@ -309,6 +318,8 @@ class TestSaveFaults : public QObject {
         QList<QStringList> before;
         for (const QString& f : folders)
             before << Entries(f);
+        if (created)
+            before[0] = QStringList{QStringLiteral("link.DAT"), QStringLiteral("new.DAT")};
 
         MessageCatcher catcher;
         saveTo(name, saveAs);
