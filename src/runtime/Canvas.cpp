@@ -57,15 +57,25 @@ bool Canvas::FillBox(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int
     const QRgb pixel = ToQRgb(color);
     const auto l = static_cast<int>(left), r = static_cast<int>(right);
     const auto t = static_cast<int>(top), b = static_cast<int>(bottom);
+    uchar* const bits = image_.bits();
+    const auto stride = static_cast<std::size_t>(image_.bytesPerLine());
+    // Rows are compared until one differs; from there on the rest of the
+    // box is filled without comparing, which writes the same pixels. The
+    // compare and the fill are plain loops over a row that vectorise.
     bool changed = false;
     for (int y = t; y <= b; ++y) {
-        auto* row = reinterpret_cast<QRgb*>(image_.scanLine(y));
-        for (int x = l; x <= r; ++x) {
-            if (row[x] != pixel) {
-                row[x] = pixel;
-                changed = true;
-            }
+        QRgb* const row = reinterpret_cast<QRgb*>(bits + static_cast<std::size_t>(y) * stride);
+        QRgb* const first = row + l;
+        QRgb* const last = row + r + 1;
+        if (!changed) {
+            QRgb difference = 0;
+            for (const QRgb* p = first; p != last; ++p)
+                difference |= *p ^ pixel;
+            if (difference == 0)
+                continue;
+            changed = true;
         }
+        std::fill(first, last, pixel);
     }
     if (changed)
         update(QRect(QPoint(l, t), QPoint(r, b)).translated(ClientOrigin()));
