@@ -1,0 +1,249 @@
+// Open on files that no writer of stages made: each gives the stage that the
+// reading rules give, a file that cannot be read is reported, nothing hangs,
+// and afterwards the editor still edits, saves and opens.
+#include "Dovrane.h"
+#include "FaultStaging.h"
+#include "Fonts.h"
+#include "Module1.h"
+#include "StageFile.h"
+#include "UiTest.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+#include <optional>
+
+#include <sys/stat.h>
+
+using namespace dovrane;
+using namespace dovrane::test;
+using Result = CommonDialog::Result;
+
+namespace {
+
+enum class Source {
+    Bytes,            // a file holding the row's bytes
+    Sparse,           // the row's bytes, then a hole of 1 GiB
+    Fifo,             // a named pipe
+    DevZero,          // /dev/zero
+    Folder,           // a folder
+    NoReadPermission, // the row's bytes in a file of mode 0000
+};
+
+constexpr Brick Spare{1, 2, 3, 4, 5, 0}; // slot 480 before each Open: empty, but visible
+
+// The stage that the hostile files are made from.
+BrickTable Reference() {
+    BrickTable t{};
+    for (int k = 0; k < GridCellCount; k += 37)
+        t[static_cast<std::size_t>(k)] = Brick{static_cast<std::int16_t>(k % 12 * 30),
+                                               static_cast<std::int16_t>(k / 12 * 10),
+                                               30,
+                                               10,
+                                               k * 4567,
+                                               static_cast<std::uint8_t>(k % 30 + 1)};
+    t[14] = Brick{60, 10, 30, 10, 0x00FFFFFF, 2}; // line 15: "2,16777215,10,30,60,10"
+    t[479] = Brick{330, 390, 30, 10, 0x000000FF, 30};
+    t[480] = Spare;
+    return t;
+}
+
+QByteArray Text(const BrickTable& table) {
+    const std::string text = FormatStage(table);
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The reference text with line 15 (slot 14) replaced.
+QByteArray WithLine15(const QByteArray& line) {
+    QList<QByteArray> lines = Text(Reference()).split('\n');
+    lines[14] = line + '\r';
+    return lines.join('\n');
+}
+
+BrickTable Changed(std::size_t slot, std::uint8_t Brick::*field, std::uint8_t value) {
+    BrickTable t = Reference();
+    t[slot].*field = value;
+    return t;
+}
+
+BrickTable Empty() {
+    BrickTable t{};
+    t[480] = Spare;
+    return t;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Source)
+Q_DECLARE_METATYPE(dovrane::BrickTable)
+
+class TestHostile : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<Dovrane> w;
+    std::unique_ptr<QTemporaryDir> dir;
+
+    QString path(const QString& name) const { return dir->filePath(name); }
+    static void answer(Result r, const QString& name = {}) {
+        ScriptedDialog::script.push_back({r, name, 0});
+    }
+    void tick() {
+        w->ScheduleRedraw();
+        w->Timer1_Timer();
+    }
+
+  private slots:
+    void initTestCase() { RegisterFontSubstitutions(); }
+
+    void init() {
+        ScriptedDialog::Install();
+        dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir->isValid());
+        w = std::make_unique<Dovrane>();
+        w->show();
+    }
+
+    void cleanup() {
+        w.reset();
+        dir.reset();
+        QTest::qWait(1);
+    }
+
+    void openGivesTheStageTheRulesGive_data() {
+        QTest::addColumn<Source>("source");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<BrickTable>("expected");
+        QTest::addColumn<bool>("reported"); // a message box says the file cannot be read
+
+        const QByteArray text = Text(Reference());
+        const BrickTable reference = Reference();
+        QByteArray garbage(64 * 1024, '\0'); // no digit in it, so no field is a value
+        std::uint32_t x = 12345;
+        for (char& c : garbage) {
+            x = x * 1103515245u + 12345u;
+            c = static_cast<char>(x >> 24);
+            if (c >= '0' && c <= '9')
+                c = ',';
+        }
+        QByteArray utf16("\xFF\xFE", 2);
+        for (char c : text)
+            utf16.append(c).append('\0');
+        BrickTable bigColor = reference;
+        bigColor[14].Color = 0;
+        BrickTable bigX = reference;
+        bigX[14].X = 0;
+
+        auto row = [](const char* name, Source s, const QByteArray& b, const BrickTable& t,
+                      bool reported = false) { QTest::newRow(name) << s << b << t << reported; };
+        row("binary garbage", Source::Bytes, garbage, Empty());
+        row("only NUL bytes", Source::Bytes, QByteArray(10000, '\0'), Empty());
+        row("a NUL after a hardness", Source::Bytes,
+            WithLine15(QByteArray("2\0,16777215,10,30,60,10", 23)),
+            Changed(14, &Brick::Hardness, 0));
+        row("UTF-8 byte-order mark", Source::Bytes, "\xEF\xBB\xBF" + text,
+            Changed(0, &Brick::Hardness, 0));
+        row("UTF-16 text", Source::Bytes, utf16, Empty());
+        row("LF line ends", Source::Bytes, QByteArray(text).replace("\r\n", "\n"), reference);
+        row("CR line ends", Source::Bytes, QByteArray(text).replace("\r\n", "\r"), reference);
+        row("tabs around fields", Source::Bytes, QByteArray(text).replace(",", "\t,\t"), reference);
+        row("tabs between fields", Source::Bytes, QByteArray(text).replace(",", "\t"), Empty());
+        row("spaces inside a number", Source::Bytes, WithLine15("2,16 777 215,10,30,60,10"),
+            bigColor);
+        row("+5", Source::Bytes, WithLine15("+2,16777215,10,30,60,10"),
+            Changed(14, &Brick::Hardness, 0));
+        row("5.0", Source::Bytes, WithLine15("2.0,16777215,10,30,60,10"),
+            Changed(14, &Brick::Hardness, 0));
+        row("1e3", Source::Bytes, WithLine15("2,16777215,10,30,6e1,10"), bigX);
+        row("a field of 10,000 digits", Source::Bytes,
+            WithLine15("2," + QByteArray(10000, '9') + ",10,30,60,10"), bigColor);
+        row("2,880 fields on one line", Source::Bytes, QByteArray(text).replace("\r\n", ","),
+            reference);
+        row("1 GiB sparse file", Source::Sparse, text, reference);
+        row("FIFO", Source::Fifo, {}, Empty(), true);
+        row("/dev/zero", Source::DevZero, {}, Empty(), true);
+        row("a folder", Source::Folder, {}, Empty(), true);
+        row("no read permission", Source::NoReadPermission, text, Empty(), true);
+    }
+    void openGivesTheStageTheRulesGive() {
+        QFETCH(Source, source);
+        QFETCH(QByteArray, bytes);
+        QFETCH(BrickTable, expected);
+        QFETCH(bool, reported);
+
+        QString name = path(QStringLiteral("hostile.DAT"));
+        std::optional<OwnerPermissions> owner;
+        switch (source) {
+        case Source::Bytes:
+            QVERIFY(WriteBytes(name, bytes));
+            break;
+        case Source::Sparse: {
+            QVERIFY(WriteBytes(name, bytes));
+            QCOMPARE(::truncate(Native(name).constData(), bytes.size() + (off_t{1} << 30)), 0);
+            struct stat st {};
+            QCOMPARE(::stat(Native(name).constData(), &st), 0);
+            QVERIFY(st.st_blocks * 512 < (1 << 20)); // the hole takes no space
+            break;
+        }
+        case Source::Fifo:
+            QCOMPARE(::mkfifo(Native(name).constData(), 0600), 0);
+            break;
+        case Source::DevZero:
+            name = QStringLiteral("/dev/zero");
+            break;
+        case Source::Folder:
+            name = dir->path();
+            break;
+        case Source::NoReadPermission:
+            QVERIFY(WriteBytes(name, bytes));
+            QCOMPARE(::chmod(Native(name).constData(), 0), 0);
+            owner.emplace();
+            if (!OwnerPermissions::Works(dir->path()))
+                QSKIP("running as root, and permission checks cannot be turned on for this "
+                      "thread: a file without read permission does not stop root");
+            break;
+        }
+
+        Press(w->Picture1, Qt::LeftButton, 5, 5); // discarded by the Open
+        w->brickTable[480] = Spare;
+        answer(Result::Confirmed, name);
+        MessageCatcher catcher;
+        QElapsedTimer clock;
+        clock.start();
+        w->open_Click();
+        const qint64 ms = clock.elapsed();
+        owner.reset();
+        if (ms > 100)
+            qInfo("Open took %lld ms", ms);
+
+        QCOMPARE(w->CurrentPath, name);
+        QCOMPARE(w->brickTable, expected);
+        QCOMPARE(catcher.texts.size(), reported ? 1 : 0);
+        if (reported)
+            QVERIFY(catcher.texts[0].contains(QStringLiteral("読み込めませんでした")));
+
+        // The stage shows, and editing, Save As and Open go on as usual.
+        tick();
+        for (const Brick& b : expected)
+            if (b.Hardness != 0)
+                QCOMPARE(Pixel(w->Picture1, b.X + 15, b.Y + 5), b.Color);
+        Module1::CurrentColor = 0x0000FF00;
+        Press(w->Picture1, Qt::LeftButton, 185, 205);
+        Press(w->Picture1, Qt::RightButton, 345, 395);
+        tick();
+        QCOMPARE(Pixel(w->Picture1, 195, 205), 0x0000FF00);
+        const BrickTable edited = w->brickTable;
+        const QString after = path(QStringLiteral("after.DAT"));
+        answer(Result::Confirmed, after);
+        w->save_Click();
+        w->Alldelate_Click();
+        answer(Result::Confirmed, after);
+        w->open_Click();
+        QCOMPARE(w->brickTable, edited);
+        QCOMPARE(catcher.texts.size(), reported ? 1 : 0);
+    }
+};
+
+QTEST_MAIN(TestHostile)
+#include "test_hostile.moc"
