@@ -1,0 +1,413 @@
+// Feeds the editor and the palette a long run of random user events and
+// checks after every one that the stage is still whole: every slot 0..479
+// holds six zeros or a brick in its own cell with a hardness from 1 to 30.
+// At the end (and every 10,000 events) the canvas must equal a fresh redraw
+// of the table. Prints the events per second and the memory in use at the
+// start and the end.
+//
+//   soak [EVENTS [SEED]]     (defaults: 200000 events, seed 1)
+//
+// Runs on Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise.
+// Saves and opens go to a temporary folder that is removed at the end.
+
+#include "Dovrane.h"
+#include "Fonts.h"
+#include "FormControls.h"
+#include "MenuItem.h"
+#include "Module1.h"
+#include "OptionDialog1.h"
+#include "StageFile.h"
+#include "UiTest.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPainter>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <string>
+
+using namespace dovrane;
+using namespace dovrane::test;
+using Result = CommonDialog::Result;
+
+namespace {
+
+// Resident memory of this process in KiB, from /proc/self/status.
+long ResidentKiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// The canvas as a redraw from scratch would leave it: background, grid
+// lines if the grid is on, then every brick of slots 0..480.
+QImage FreshRedraw(const BrickTable& table, bool gridOn) {
+    QImage image(Canvas::ClientWidth, Canvas::ClientHeight, QImage::Format_RGB32);
+    image.fill(ToQColor(Dovrane::CanvasBackColor));
+    QPainter p(&image);
+    if (gridOn) {
+        const QColor line = ToQColor(Dovrane::GridLineColor);
+        for (int x = 0; x <= GridPixelWidth; x += CellWidth)
+            p.fillRect(x, 0, 1, GridPixelHeight + 1, line);
+        for (int y = 0; y <= GridPixelHeight; y += CellHeight)
+            p.fillRect(0, y, GridPixelWidth + 1, 1, line);
+    }
+    for (const Brick& b : table)
+        if (b.Hardness != 0)
+            p.fillRect(b.X + 1, b.Y + 1, b.Width - 1, b.Height - 1, ToQColor(b.Color));
+    return image;
+}
+
+// Empty: six zeros. A brick: in its own cell, 30 x 10, hardness 1..30.
+bool SlotIsWhole(const BrickTable& table, int k) {
+    const Brick& b = table[static_cast<std::size_t>(k)];
+    if (b == Brick{})
+        return true;
+    return b.X == k % GridColumns * CellWidth && b.Y == k / GridColumns * CellHeight &&
+           b.Width == CellWidth && b.Height == CellHeight && b.Hardness >= 1 && b.Hardness <= 30;
+}
+
+class Soak {
+  public:
+    Soak(std::uint32_t seed, const QString& folder) : rng_(seed), folder_(folder) {
+        names_ = {folder + QStringLiteral("/a.DAT"), folder + QStringLiteral("/b.DAT"),
+                  folder + QStringLiteral("/ステージ 3.DAT")};
+        w_.show();
+    }
+
+    // One random event; false with a message when a check failed.
+    bool step(std::string& what) {
+        const unsigned roll = pick(1000);
+        if (roll < 350)
+            what = move();
+        else if (roll < 500)
+            what = press();
+        else if (roll < 650)
+            what = release();
+        else if (roll < 750)
+            what = tick();
+        else if (roll < 780)
+            what = menu(w_.grid, "grid toggle");
+        else if (roll < 782)
+            what = menu(w_.Alldelate, "Clear All");
+        else if (roll < 832)
+            what = swatch();
+        else if (roll < 882)
+            what = hardness();
+        else if (roll < 892)
+            what = colourDialog();
+        else if (roll < 907)
+            what = paletteCloseOrOpen();
+        else if (roll < 912)
+            what = saveAs();
+        else if (roll < 917)
+            what = save();
+        else if (roll < 920)
+            what = open();
+        else
+            what = processEvents();
+        ++counts_[what.substr(0, what.find_first_of(" ,0123456789/"))];
+        return check(what);
+    }
+
+    // How many events of each kind ran, by the first word of their description.
+    std::string counts() const {
+        std::string out;
+        for (const auto& [kind, n] : counts_)
+            out += "  " + kind + " " + std::to_string(n) + "\n";
+        return out;
+    }
+    int bricks() const {
+        int n = 0;
+        for (const Brick& b : w_.brickTable)
+            n += b.Hardness != 0;
+        return n;
+    }
+    int mostBricks() const { return mostBricks_; }
+
+    // Runs the redraw and compares the canvas with a fresh one.
+    bool canvasMatches() {
+        w_.ScheduleRedraw();
+        w_.Timer1_Timer();
+        return w_.Picture1->Image() == FreshRedraw(w_.brickTable, w_.grid->Checked() == -1);
+    }
+
+    QStringList messages() const { return catcher_.texts; }
+
+  private:
+    unsigned pick(unsigned n) { return static_cast<unsigned>(rng_() % n); }
+    template <typename T> const T& pickOf(const std::vector<T>& v) {
+        return v[pick(static_cast<unsigned>(v.size()))];
+    }
+
+    // A point in client coordinates of the canvas: mostly on the grid, some
+    // on its last column and row, the border, or far outside; some fractions.
+    QPointF point() {
+        const unsigned where = pick(10);
+        double x, y;
+        if (where < 7) {
+            x = pick(361);
+            y = pick(401);
+        } else if (where < 9) {
+            x = static_cast<double>(pick(371)) - 5;
+            y = static_cast<double>(pick(411)) - 5;
+        } else {
+            x = static_cast<double>(pick(1200)) - 400;
+            y = static_cast<double>(pick(1200)) - 400;
+        }
+        if (pick(8) == 0) {
+            x += pick(1000) / 1000.0;
+            y += pick(1000) / 1000.0;
+        }
+        return {x, y};
+    }
+
+    void send(QEvent::Type type, Qt::MouseButton button, QPointF p) {
+        QWidget* target = grabber_ ? grabber_ : static_cast<QWidget*>(w_.Picture1);
+        const QPointF local = target == w_.Picture1 ? p + w_.Picture1->ClientOrigin() : p;
+        QMouseEvent event(type, local, target->mapToGlobal(local), button, held_, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+    }
+
+    std::string move() {
+        send(QEvent::MouseMove, Qt::NoButton, point());
+        return "move with buttons " + std::to_string(held_.toInt());
+    }
+
+    std::string press() {
+        static const std::vector<Qt::MouseButton> buttons{Qt::LeftButton, Qt::RightButton,
+                                                          Qt::MiddleButton};
+        const Qt::MouseButton b = pickOf(buttons);
+        if (held_ == Qt::NoButton)
+            grabber_ = pick(10) == 0 ? w_.centralWidget() : nullptr; // pressed off the canvas
+        held_ |= b;
+        send(QEvent::MouseButtonPress, b, grabber_ ? QPointF(pick(371), 420) : point());
+        return "press " + std::to_string(static_cast<int>(b));
+    }
+
+    std::string release() {
+        if (held_ == Qt::NoButton)
+            return move();
+        for (Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
+            if (held_ & b) {
+                held_ &= ~b;
+                send(QEvent::MouseButtonRelease, b, point());
+                if (held_ == Qt::NoButton)
+                    grabber_ = nullptr;
+                return "release " + std::to_string(static_cast<int>(b));
+            }
+        }
+        return "release";
+    }
+
+    std::string tick() {
+        w_.Timer1_Timer();
+        return "tick";
+    }
+
+    std::string menu(MenuItem* item, const char* name) {
+        item->Action()->trigger();
+        return name;
+    }
+
+    OptionDialog1* palette() const {
+        for (OptionDialog1* p : w_.findChildren<OptionDialog1*>())
+            if (p->isVisible())
+                return p;
+        return nullptr;
+    }
+
+    std::string swatch() {
+        OptionDialog1* p = palette();
+        if (!p)
+            return menu(w_.colorDialog, "palette reopened");
+        const unsigned i = pick(OptionDialog1::SwatchCount);
+        FormLabel* label = p->Label2[i];
+        QTest::mouseClick(label, Qt::LeftButton);
+        if (Module1::CurrentColor != label->BackColor())
+            return "swatch click did not set the colour: FAIL";
+        return "swatch " + std::to_string(i);
+    }
+
+    std::string hardness() {
+        OptionDialog1* p = palette();
+        if (!p)
+            return menu(w_.colorDialog, "palette reopened");
+        static const std::vector<Qt::Key> keys{Qt::Key_Up,  Qt::Key_Down,   Qt::Key_Home,
+                                               Qt::Key_End, Qt::Key_PageUp, Qt::Key_PageDown};
+        QTest::keyClick(p->Hardness, pickOf(keys));
+        if (Module1::CurrentHardness != p->Hardness->currentIndex() + 1)
+            return "hardness list and setting differ: FAIL";
+        return "hardness " + std::to_string(Module1::CurrentHardness);
+    }
+
+    std::string colourDialog() {
+        OptionDialog1* p = palette();
+        if (!p)
+            return menu(w_.colorDialog, "palette reopened");
+        const bool confirm = pick(2) == 0;
+        const auto colour = static_cast<std::int32_t>(rng_() & 0xFFFFFF);
+        ScriptedDialog::script.push_back(
+            {confirm ? Result::Confirmed : Result::Cancelled, {}, colour});
+        QTest::mouseClick(p->Command1_2, Qt::LeftButton);
+        return confirm ? "colour dialog confirmed" : "colour dialog cancelled";
+    }
+
+    std::string paletteCloseOrOpen() {
+        OptionDialog1* p = palette();
+        if (!p)
+            return menu(w_.colorDialog, "palette reopened");
+        if (pick(2) == 0)
+            QTest::mouseClick(p->Command1_0, Qt::LeftButton);
+        else
+            p->close(); // the frame's close box
+        return "palette closed";
+    }
+
+    std::string saveAs() {
+        if (pick(5) == 0) {
+            ScriptedDialog::script.push_back({Result::Cancelled, {}, 0});
+            w_.save_Click();
+            return "save as, cancelled";
+        }
+        const QString name = pickOf(names_);
+        ScriptedDialog::script.push_back({Result::Confirmed, name, 0});
+        w_.save_Click();
+        return "save as " + name.toStdString();
+    }
+
+    std::string save() {
+        if (w_.CurrentPath.isEmpty())
+            ScriptedDialog::script.push_back({Result::Confirmed, pickOf(names_), 0});
+        w_.Superscription_Click();
+        return "save " + w_.CurrentPath.toStdString();
+    }
+
+    std::string open() {
+        if (pick(5) == 0) {
+            ScriptedDialog::script.push_back({Result::Cancelled, {}, 0});
+            w_.open_Click();
+            return "open, cancelled";
+        }
+        const QString name =
+            pick(6) == 0 ? folder_ + QStringLiteral("/missing.DAT") : pickOf(names_);
+        ScriptedDialog::script.push_back({Result::Confirmed, name, 0});
+        w_.open_Click();
+        return "open " + name.toStdString();
+    }
+
+    std::string processEvents() {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return "process events";
+    }
+
+    bool check(std::string& what) {
+        if (what.find("FAIL") != std::string::npos)
+            return false;
+        for (int k = 0; k < GridCellCount; ++k) {
+            if (!SlotIsWhole(w_.brickTable, k)) {
+                what += ": slot " + std::to_string(k) + " is not whole";
+                return false;
+            }
+        }
+        mostBricks_ = std::max(mostBricks_, bricks());
+        if (w_.brickTable[480] != Brick{}) {
+            what += ": slot 480 was written";
+            return false;
+        }
+        if (Module1::CurrentHardness < 1 || Module1::CurrentHardness > 30) {
+            what += ": hardness setting out of range";
+            return false;
+        }
+        if ((Module1::PaletteOpen == -1) != (palette() != nullptr)) {
+            what += ": PaletteOpen does not match the palette windows";
+            return false;
+        }
+        if (!ScriptedDialog::script.empty()) {
+            what += ": a dialog that should have been shown was not";
+            return false;
+        }
+        if (!catcher_.texts.isEmpty()) {
+            what += ": a message box appeared: " + catcher_.texts.join(' ').toStdString();
+            return false;
+        }
+        return true;
+    }
+
+    std::mt19937 rng_;
+    QString folder_;
+    std::vector<QString> names_;
+    Dovrane w_;
+    MessageCatcher catcher_;
+    Qt::MouseButtons held_;
+    QWidget* grabber_ = nullptr; // the widget that got the first press, if not the canvas
+    std::map<std::string, long> counts_;
+    int mostBricks_ = 0;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const long events = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 200000;
+    const auto seed = static_cast<std::uint32_t>(argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 1);
+    if (events <= 0) {
+        std::fprintf(stderr, "usage: soak [EVENTS [SEED]]\n");
+        return 2;
+    }
+    RegisterFontSubstitutions();
+    ScriptedDialog::Install();
+    QTemporaryDir folder;
+    if (!folder.isValid()) {
+        std::fprintf(stderr, "soak: cannot create a temporary folder\n");
+        return 2;
+    }
+
+    Soak soak(seed, folder.path());
+    QCoreApplication::processEvents();
+    const long startKiB = ResidentKiB();
+    std::printf("soak: %ld events, seed %u; resident memory at the start %ld KiB\n", events, seed,
+                startKiB);
+
+    QElapsedTimer clock;
+    clock.start();
+    std::string what;
+    for (long i = 1; i <= events; ++i) {
+        const bool ok = soak.step(what);
+        if (ok && i % 10000 == 0 && !soak.canvasMatches()) {
+            what += ": canvas differs from a fresh redraw";
+        } else if (ok) {
+            continue;
+        }
+        std::printf("soak: FAILED at event %ld (seed %u): %s\n", i, seed, what.c_str());
+        return 1;
+    }
+    const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    if (!soak.canvasMatches()) {
+        std::printf("soak: FAILED at the end (seed %u): canvas differs from a fresh redraw\n",
+                    seed);
+        return 1;
+    }
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const long endKiB = ResidentKiB();
+    std::printf("soak: passed; %.1f s, %.0f events/s; resident memory at the end %ld KiB "
+                "(%+ld KiB)\n",
+                seconds, static_cast<double>(events) / seconds, endKiB, endKiB - startKiB);
+    std::printf("soak: %d bricks on the stage at the end, %d at most; events by kind:\n%s",
+                soak.bricks(), soak.mostBricks(), soak.counts().c_str());
+    return 0;
+}
