@@ -246,7 +246,10 @@ std::filesystem::path SaveTarget(const std::string& path) {
 int CreateTemporary(const std::filesystem::path& target, std::string& tempPath) {
     const std::filesystem::path folder =
         target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-    for (const std::string& stem : {"." + target.filename().string(), std::string(".dovrane")}) {
+    // Built with append, not "." + string: g++ 12 at -O3 reports a false
+    // -Wrestrict for operator+(const char*, std::string&&).
+    const std::string ownStem = std::string(".").append(target.filename().string());
+    for (const std::string& stem : {ownStem, std::string(".dovrane")}) {
         tempPath = (folder / (stem + ".XXXXXX")).string();
         const int fd = ::mkstemp(tempPath.data());
         if (fd >= 0 || errno != ENAMETOOLONG) {
