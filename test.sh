@@ -16,6 +16,10 @@ run_suite() {
     (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600)
 }
 
+echo "== Release build, as ./run.sh makes it"
+dovrane_configure "$DOVRANE_ROOT/build/release" -DCMAKE_BUILD_TYPE=Release -DDOVRANE_TESTS=OFF
+cmake --build "$DOVRANE_ROOT/build/release" -j "$jobs"
+
 echo "== Tests"
 run_suite "$DOVRANE_ROOT/build/test" -DCMAKE_BUILD_TYPE=Debug -DDOVRANE_BENCH=ON
 
