@@ -60,21 +60,22 @@ bool Canvas::FillBox(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int
     uchar* const bits = image_.bits();
     const auto stride = static_cast<std::size_t>(image_.bytesPerLine());
     // Rows are compared until one differs; from there on the rest of the
-    // box is filled without comparing, which writes the same pixels. The
-    // compare and the fill are plain loops over a row that vectorise.
+    // box is filled without comparing, which writes the same pixels. A row
+    // whose first pixel differs needs no compare at all, as after a clear.
+    // The compare and the fill are plain loops over a row that vectorise.
     bool changed = false;
     for (int y = t; y <= b; ++y) {
         QRgb* const row = reinterpret_cast<QRgb*>(bits + static_cast<std::size_t>(y) * stride);
         QRgb* const first = row + l;
         QRgb* const last = row + r + 1;
-        if (!changed) {
+        if (!changed && *first == pixel) {
             QRgb difference = 0;
-            for (const QRgb* p = first; p != last; ++p)
+            for (const QRgb* p = first + 1; p != last; ++p)
                 difference |= *p ^ pixel;
             if (difference == 0)
                 continue;
-            changed = true;
         }
+        changed = true;
         std::fill(first, last, pixel);
     }
     if (changed)
