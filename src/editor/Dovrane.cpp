@@ -114,6 +114,7 @@ void Dovrane::Timer1_Timer() {
     }
     redrawDue_ = false;
 
+    const Canvas::UpdateBatch batch(*Picture1);
     if (grid->Checked() == -1) {
         for (int x = 0; x <= GridPixelWidth; x += CellWidth)
             Picture1->FillBox(x, 0, x, GridPixelHeight, GridLineColor);

@@ -78,9 +78,50 @@ bool Canvas::FillBox(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int
         changed = true;
         std::fill(first, last, pixel);
     }
-    if (changed)
-        update(QRect(QPoint(l, t), QPoint(r, b)).translated(ClientOrigin()));
+    if (changed) {
+        const QRect box(QPoint(l, t), QPoint(r, b));
+        if (batching_)
+            changedBoxes_.push_back(box);
+        else
+            update(box.translated(ClientOrigin()));
+    }
     return changed;
+}
+
+namespace {
+
+// True when next can follow box in the rectangle list of a QRegion
+// (QRegion::setRects): in the same band to its right, or in a band further
+// down, with a gap in both cases, so that no merge is needed.
+bool Follows(const QRect& box, const QRect& next) {
+    if (next.top() == box.top() && next.bottom() == box.bottom())
+        return next.left() > box.right() + 1;
+    return next.top() > box.bottom() + 1;
+}
+
+} // namespace
+
+void Canvas::UpdateChangedBoxes() {
+    if (changedBoxes_.empty())
+        return;
+    // The boxes of a tick come in runs that are already in QRegion's order
+    // (the grid's lines, then the bricks row by row), so each run becomes a
+    // region at once, and the few runs are merged in pairs.
+    const std::size_t count = changedBoxes_.size();
+    std::size_t start = 0;
+    for (std::size_t i = 1; i <= count; ++i) {
+        if (i < count && Follows(changedBoxes_[i - 1], changedBoxes_[i]))
+            continue;
+        changedRuns_.emplace_back();
+        changedRuns_.back().setRects(changedBoxes_.data() + start, static_cast<int>(i - start));
+        start = i;
+    }
+    for (std::size_t step = 1; step < changedRuns_.size(); step *= 2)
+        for (std::size_t i = 0; i + step < changedRuns_.size(); i += 2 * step)
+            changedRuns_[i] += changedRuns_[i + step];
+    update(changedRuns_.front().translated(ClientOrigin()));
+    changedRuns_.clear();
+    changedBoxes_.clear();
 }
 
 void Canvas::Clear() {

@@ -5,8 +5,10 @@
 
 #include <QFrame>
 #include <QImage>
+#include <QRegion>
 
 #include <cstdint>
+#include <vector>
 
 namespace dovrane {
 
@@ -22,6 +24,24 @@ class Canvas : public QFrame {
     // Shift codes: 1 Shift, 2 Ctrl, 4 Alt.
 
     explicit Canvas(QWidget* parent = nullptr);
+
+    // While an UpdateBatch lives, the boxes that FillBox changes are asked to
+    // be repainted together when it ends, as one region. Asked for one by
+    // one, each box costs Qt a union with every box before it: 0.6 ms for the
+    // 535 boxes of a full stage with its grid.
+    class UpdateBatch {
+      public:
+        explicit UpdateBatch(Canvas& canvas) : canvas_(canvas) { canvas_.batching_ = true; }
+        ~UpdateBatch() {
+            canvas_.batching_ = false;
+            canvas_.UpdateChangedBoxes();
+        }
+        UpdateBatch(const UpdateBatch&) = delete;
+        UpdateBatch& operator=(const UpdateBatch&) = delete;
+
+      private:
+        Canvas& canvas_;
+    };
 
     // Every pixel from (x1, y1) to (x2, y2), both corners included, takes the
     // colour (0x00BBGGRR). The corners may come in any order and lie anywhere:
@@ -53,8 +73,15 @@ class Canvas : public QFrame {
     void mouseMoveEvent(QMouseEvent* event) override;
 
   private:
+    void UpdateChangedBoxes();
+
     QImage image_;
     std::int32_t backColor_ = 0x00FFFFFF;
+    bool batching_ = false;
+    // The boxes changed in the current batch, in the order they changed, and
+    // room for the regions made of them.
+    std::vector<QRect> changedBoxes_;
+    std::vector<QRegion> changedRuns_;
 };
 
 } // namespace dovrane
