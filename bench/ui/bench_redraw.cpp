@@ -12,6 +12,8 @@
 //   Tick/AfterClear+Paint the same tick and then the repaint that Qt does
 //                         for it into the window's backing store
 //   Floor/RowFill         the same boxes filled row by row with std::fill
+//   Floor/RowFillAfterClear the same, with the caches disturbed as the clear
+//                         and its repaint disturb them before the tick
 //   Floor/QPainterFillRect the same boxes filled with QPainter::fillRect
 //
 // The window is shown on the offscreen platform. The ticks that follow a
@@ -165,24 +167,46 @@ void BM_Tick_AfterClearAndPaint(benchmark::State& state) {
     TickAfterClear(state, true);
 }
 
+void RowFill(QImage& image, const std::vector<QRect>& boxes, const std::vector<QRgb>& colors) {
+    uchar* const bits = image.bits();
+    const auto stride = static_cast<std::size_t>(image.bytesPerLine());
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        const QRect& r = boxes[i];
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(bits + static_cast<std::size_t>(y) * stride);
+            std::fill(row + r.left(), row + r.right() + 1, colors[i]);
+        }
+    }
+    benchmark::DoNotOptimize(bits);
+    benchmark::ClobberMemory();
+}
+
 void BM_Floor_RowFill(benchmark::State& state) {
     const BrickTable table = FullStage();
     const std::vector<QRect> boxes = TickBoxes(table);
     const std::vector<QRgb> colors = BoxColors(table);
     QImage image(Canvas::ClientWidth, Canvas::ClientHeight, QImage::Format_RGB32);
     image.fill(ToQRgb(Dovrane::CanvasBackColor));
-    uchar* const bits = image.bits();
-    const auto stride = static_cast<std::size_t>(image.bytesPerLine());
+    for (auto _ : state)
+        RowFill(image, boxes, colors);
+    CountPixels(state, boxes);
+}
+
+// The same fills with the caches as a tick after a clear finds them: the
+// image was just filled with the background and copied into a window-sized
+// image, as the clear and its repaint do.
+void BM_Floor_RowFillAfterClear(benchmark::State& state) {
+    const BrickTable table = FullStage();
+    const std::vector<QRect> boxes = TickBoxes(table);
+    const std::vector<QRgb> colors = BoxColors(table);
+    QImage image(Canvas::ClientWidth, Canvas::ClientHeight, QImage::Format_RGB32);
+    QImage backingStore(window->size(), QImage::Format_RGB32);
     for (auto _ : state) {
-        for (std::size_t i = 0; i < boxes.size(); ++i) {
-            const QRect& r = boxes[i];
-            for (int y = r.top(); y <= r.bottom(); ++y) {
-                auto* row = reinterpret_cast<QRgb*>(bits + static_cast<std::size_t>(y) * stride);
-                std::fill(row + r.left(), row + r.right() + 1, colors[i]);
-            }
-        }
-        benchmark::DoNotOptimize(bits);
-        benchmark::ClobberMemory();
+        image.fill(ToQRgb(Dovrane::CanvasBackColor));
+        QPainter(&backingStore).drawImage(window->Picture1->mapTo(window, QPoint()), image);
+        const double start = ThreadSeconds();
+        RowFill(image, boxes, colors);
+        state.SetIterationTime(ThreadSeconds() - start);
     }
     CountPixels(state, boxes);
 }
@@ -215,6 +239,10 @@ BENCHMARK(BM_Tick_AfterClearAndPaint)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Floor_RowFill)->Name("Floor/RowFill")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Floor_RowFillAfterClear)
+    ->Name("Floor/RowFillAfterClear")
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Floor_QPainterFillRect)->Name("Floor/QPainterFillRect")->Unit(benchmark::kMicrosecond);
 
 // Shows the usual table and keeps each benchmark's CPU time (the tick's own
@@ -247,20 +275,23 @@ class SummaryReporter : public benchmark::ConsoleReporter {
             auto t = times_.find(name);
             return t == times_.end() ? 0.0 : t->second;
         };
-        const double floor = time("Floor/RowFill");
-        std::printf("\nSummary (CPU time per tick; ratios against Floor/RowFill)\n");
+        const double hot = time("Floor/RowFill");
+        const double cold = time("Floor/RowFillAfterClear");
+        std::printf("\nSummary: CPU time per tick, and its ratio to the plain fills of the same "
+                    "pixels\n  %-26s %12s %10s %18s\n",
+                    "", "", "x RowFill", "x RowFillAfterClear");
         for (const char* name :
              {"Tick/NothingChanged", "Tick/SamePixels", "Tick/AfterClear", "Tick/AfterClear+Paint",
-              "Floor/RowFill", "Floor/QPainterFillRect"}) {
+              "Floor/RowFill", "Floor/RowFillAfterClear", "Floor/QPainterFillRect"}) {
             const double ns = time(name);
             if (ns == 0.0)
                 continue;
-            std::printf("  %-24s %10.3f us", name, ns / 1e3);
-            if (floor > 0.0)
-                std::printf("   %6.2f x floor", ns / floor);
-            std::printf("\n");
+            std::printf("  %-26s %9.3f us", name, ns / 1e3);
+            std::printf(" %10.2f", hot > 0.0 ? ns / hot : 0.0);
+            std::printf(" %18.2f\n", cold > 0.0 ? ns / cold : 0.0);
         }
-        std::printf("Targets: Tick/AfterClear within 2 x floor; Tick/NothingChanged under 1 us.\n");
+        std::printf("Targets: a tick after a change within 2 x the floor; a tick with nothing "
+                    "changed under 1 us.\n");
     }
 
   private:
