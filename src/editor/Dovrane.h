@@ -80,6 +80,8 @@ class Dovrane : public QMainWindow {
   private:
     void BuildMenus();
     void EditCell(int button, double x, double y);
+    // The file dialog with the settings Open and Save As share.
+    CommonDialog& PrepareFileDialog(const QString& title);
     bool WriteCurrentPath();
     void ReportFileError(const QString& message, const QString& path, const QString& reason);
 

@@ -22,12 +22,18 @@ QString Dovrane::DataFolder() {
     return QDir::currentPath() + QStringLiteral("/data/");
 }
 
-void Dovrane::open_Click() {
+CommonDialog& Dovrane::PrepareFileDialog(const QString& title) {
     CommonDialog& dialog = *CommonDialog1;
     dialog.CancelError = true;
-    dialog.DialogTitle = QStringLiteral("ファイルを開く");
+    dialog.DialogTitle = title;
     dialog.InitDir = DataFolder();
     dialog.Filter = StageFilter;
+    return dialog;
+}
+
+void Dovrane::open_Click() {
+    // FileName is left alone: the dialog starts with the name chosen last.
+    CommonDialog& dialog = PrepareFileDialog(QStringLiteral("ファイルを開く"));
     if (dialog.ShowOpen() == CommonDialog::Result::Cancelled)
         return;
     if (dialog.FileName.isEmpty())
@@ -52,12 +58,8 @@ void Dovrane::Superscription_Click() {
 }
 
 void Dovrane::save_Click() {
-    CommonDialog& dialog = *CommonDialog1;
-    dialog.CancelError = true;
-    dialog.DialogTitle = QStringLiteral("ファイルを保存");
+    CommonDialog& dialog = PrepareFileDialog(QStringLiteral("ファイルを保存"));
     dialog.FileName.clear();
-    dialog.InitDir = DataFolder();
-    dialog.Filter = StageFilter;
     if (dialog.ShowSave() == CommonDialog::Result::Cancelled)
         return;
     if (dialog.FileName.isEmpty())
