@@ -117,6 +117,7 @@ class Soak {
         else
             what = processEvents();
         ++counts_[what.substr(0, what.find_first_of(" ,0123456789/"))];
+        ScriptedDialog::shown.clear(); // the record of dialogs shown would grow without end
         return check(what);
     }
 
@@ -387,6 +388,8 @@ int main(int argc, char** argv) {
     std::string what;
     for (long i = 1; i <= events; ++i) {
         const bool ok = soak.step(what);
+        if (ok && i % 50000 == 0)
+            std::printf("soak: %ld events, resident memory %ld KiB\n", i, ResidentKiB());
         if (ok && i % 10000 == 0 && !soak.canvasMatches()) {
             what += ": canvas differs from a fresh redraw";
         } else if (ok) {
