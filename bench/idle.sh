@@ -1,0 +1,259 @@
+#!/usr/bin/env bash
+# Start-up time, resident memory and idle CPU of the editor, beside the same
+# figures for a bare Qt 6 program that only shows an empty window, measured
+# in the same run so that the ratios hold on a busy machine.
+#
+#   bench/idle.sh [BUILD_DIR]
+#
+# Builds the editor and bench/ui/bare_window in BUILD_DIR (default
+# build/bench, a Release build), starts an X server of its own (Xvfb) and
+# measures one program at a time:
+#   start     from the fork of the program to the mapping of its last window
+#             (both windows for the editor): the median of STARTS runs
+#             (default 5), timed by an xev that watches the root window
+#   RSS       VmRSS of the process 5 s after its start; in brackets its
+#             RssAnon, the part that is not pages of files (libraries, fonts)
+#   idle CPU  utime + stime of the process (/proc/PID/stat) over the 10 s
+#             that follow; in brackets the threads' run time from schedstat,
+#             to the nanosecond; and the X server's utime + stime meanwhile
+# Before the 5 s are up the editor gets a full stage (a brick in each of the
+# 480 cells and a 481st record for slot 480) through File > Open, and the
+# grid through Ctrl+W; a screenshot checks that both are on the canvas.
+# "bare + 10 ms timer" is the bare window with a QTimer that does nothing.
+# Prints figures; asserts no time.
+set -euo pipefail
+DOVRANE_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# shellcheck source=scripts/setup.sh
+. "$DOVRANE_ROOT/scripts/setup.sh"
+
+build=${1:-$DOVRANE_ROOT/build/bench}
+starts=${STARTS:-5}
+
+dovrane_install_packages "${DOVRANE_RUN_PACKAGES[@]}" "${DOVRANE_TEST_PACKAGES[@]}" x11-utils
+dovrane_configure "$build" -DCMAKE_BUILD_TYPE=Release -DDOVRANE_BENCH=ON -DDOVRANE_TESTS=OFF
+cmake --build "$build" -j "$(nproc)" --target dovrane bare_window
+editor=$build/src/dovrane
+bare=$build/bench/ui/bare_window
+
+tmp=$(mktemp -d)
+children=()
+cleanup() {
+    local p
+    for p in "${children[@]}"; do
+        kill "$p" 2>/dev/null || true
+    done
+    for p in "${children[@]}"; do
+        wait "$p" 2>/dev/null || true
+    done
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "idle.sh: $*" >&2
+    exit 1
+}
+
+# A stage file with a brick in every cell and a 481st record.
+stage=$tmp/full.DAT
+colors=(255 65280 16711680 65535 16777215 8421504)
+for ((k = 0; k < 480; k++)); do
+    column=$((k % 12)) row=$((k / 12))
+    printf '%d,%d,10,30,%d,%d\r\n' $((k % 30 + 1)) "${colors[k % 6]}" $((column * 30)) $((row * 10))
+done >"$stage"
+printf '4,16711935,10,30,100,200\r\n' >>"$stage"
+
+# An X server of our own, on the first free display.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+xserver=$!
+children+=("$xserver")
+for _ in $(seq 100); do
+    [ -s "$tmp/display" ] && break
+    sleep 0.05
+done
+[ -s "$tmp/display" ] || fail "Xvfb did not start: $(cat "$tmp/xvfb.log")"
+display=$(head -n1 "$tmp/display")
+export DISPLAY=:$display
+export QT_QPA_PLATFORM=xcb
+export XDG_RUNTIME_DIR=$tmp/run
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+# One line with the time of day for every top-level window that is mapped.
+mkfifo "$tmp/xev"
+stdbuf -oL xev -root -event substructure >"$tmp/xev" 2>/dev/null &
+children+=("$!")
+: >"$tmp/maps"
+(
+    mapped=0
+    while IFS= read -r line; do
+        case $line in
+        MapNotify*) mapped=1 ;;
+        *"override NO"*) [ $mapped = 1 ] && echo "$EPOCHREALTIME" ;;
+        *) mapped=0 ;;
+        esac
+    done <"$tmp/xev" >>"$tmp/maps"
+) &
+children+=("$!")
+sleep 0.5
+
+micros() { # EPOCHREALTIME -> microseconds
+    local t=${1//[.,]/}
+    echo $((10#$t))
+}
+
+# launch NAME: starts the program NAME, sets pid, t0 and maps_before.
+launch() {
+    local lines
+    mapfile -t lines <"$tmp/maps"
+    maps_before=${#lines[@]}
+    local command
+    case $1 in
+    editor) command=("$editor") ;;
+    bare) command=("$bare") ;;
+    bare_timer) command=("$bare" --timer) ;;
+    esac
+    t0=$(micros "$EPOCHREALTIME")
+    "${command[@]}" >>"$tmp/programs.log" 2>&1 &
+    pid=$!
+}
+
+# wait_mapped COUNT: waits for COUNT windows of the program and prints the
+# milliseconds from its start to the last of them.
+wait_mapped() {
+    local lines want=$((maps_before + $1))
+    for _ in $(seq 3000); do
+        mapfile -t lines <"$tmp/maps"
+        [ ${#lines[@]} -ge $want ] && break
+        sleep 0.01
+    done
+    [ ${#lines[@]} -ge $want ] || fail "no window appeared in 30 s"
+    local t1
+    t1=$(micros "${lines[want - 1]}")
+    echo $(((t1 - t0) / 1000))
+}
+
+stop() {
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+}
+
+windows_of() { [ "$1" = editor ] && echo 2 || echo 1; }
+
+# CPU of a process in clock ticks (utime + stime).
+cpu_ticks() {
+    local stat rest f
+    stat=$(<"/proc/$1/stat")
+    rest=${stat##*) }
+    read -r -a f <<<"$rest"
+    echo $((f[11] + f[12]))
+}
+# Run time of all threads of a process in nanoseconds.
+run_ns() {
+    local total=0 s t
+    for s in /proc/"$1"/task/*/schedstat; do
+        read -r t _ <"$s" || continue
+        total=$((total + t))
+    done
+    echo $total
+}
+mib() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
+rss_kib() { awk -v f="${2:-VmRSS}:" '$1 == f { print $2 }' "/proc/$1/status"; }
+
+# The colour of one screen pixel as RRGGBB.
+pixel() {
+    convert "$1" -crop "1x1+$2+$3" -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}' | head -n1 | tr -d '#'
+}
+
+load_full_stage() {
+    # A click on the hint line gives the editor the focus and edits nothing.
+    xdotool mousemove $((213 + 100)) $((179 + 420)) click 1
+    sleep 0.3
+    xdotool key alt+f
+    sleep 0.3
+    xdotool key o
+    xdotool search --sync --onlyvisible --name 'ファイルを開く' >/dev/null
+    sleep 0.3
+    xdotool type --delay 2 "$stage"
+    for _ in 1 2 3; do
+        xdotool key Return
+        sleep 0.5
+        xdotool search --onlyvisible --name 'ファイルを開く' >/dev/null || break
+    done
+    xdotool click 1 # the pointer is still on the hint line
+    sleep 0.3
+    xdotool key ctrl+w
+    sleep 0.3
+    # The canvas's client area stands at (219, 189) on the screen.
+    import -window root "$tmp/shot.png"
+    local got
+    got="$(pixel "$tmp/shot.png" $((219 + 15)) $((189 + 5)))"
+    [ "$got" = FF0000 ] || fail "slot 0 is $got on the screen: the stage did not load"
+    got="$(pixel "$tmp/shot.png" $((219 + 110)) $((189 + 205)))"
+    [ "$got" = FF00FF ] || fail "slot 480 is $got on the screen: the stage did not load"
+    got="$(pixel "$tmp/shot.png" $((219 + 30)) $((189 + 5)))"
+    [ "$got" = 00FFFF ] || fail "pixel (30, 5) is $got on the screen: the grid is not on"
+}
+
+programs=(editor bare bare_timer)
+declare -A label=([editor]="editor, full stage, grid on" [bare]="bare window"
+    [bare_timer]="bare window + 10 ms timer")
+declare -A start rss anon cpu run xcpu
+
+echo "Start-up: $starts runs of each program, interleaved"
+declare -A samples
+for ((r = 0; r < starts; r++)); do
+    for p in "${programs[@]}"; do
+        launch "$p"
+        samples[$p]+="$(wait_mapped "$(windows_of "$p")") "
+        stop
+        sleep 0.3
+    done
+done
+for p in "${programs[@]}"; do
+    start[$p]=$(tr ' ' '\n' <<<"${samples[$p]}" | grep . | sort -n | awk '{ v[NR] = $1 }
+        END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }')
+    echo "  ${label[$p]}: ${samples[$p]}ms"
+done
+
+hz=$(getconf CLK_TCK)
+echo "Memory and idle CPU: one run of each program"
+for p in "${programs[@]}"; do
+    launch "$p"
+    wait_mapped "$(windows_of "$p")" >/dev/null
+    if [ "$p" = editor ]; then
+        echo "  editor RSS when its windows are mapped, before File > Open:" \
+            "$(mib "$(rss_kib "$pid")") MiB"
+        load_full_stage
+    fi
+    now=$(micros "$EPOCHREALTIME")
+    [ $((now - t0)) -lt 5000000 ] || echo "  (${label[$p]}: ready only after $(((now - t0) / 1000)) ms)"
+    while [ $((now - t0)) -lt 5000000 ]; do
+        sleep 0.05
+        now=$(micros "$EPOCHREALTIME")
+    done
+    rss[$p]=$(rss_kib "$pid")
+    anon[$p]=$(rss_kib "$pid" RssAnon)
+    c0=$(cpu_ticks "$pid") n0=$(run_ns "$pid") x0=$(cpu_ticks "$xserver")
+    sleep 10
+    c1=$(cpu_ticks "$pid") n1=$(run_ns "$pid") x1=$(cpu_ticks "$xserver")
+    cpu[$p]=$(((c1 - c0) * 1000 / hz))
+    run[$p]=$(awk -v a="$n0" -v b="$n1" 'BEGIN { printf "%.1f", (b - a) / 1e6 }')
+    xcpu[$p]=$(((x1 - x0) * 1000 / hz))
+    stop
+done
+
+echo
+echo "Idle CPU: utime + stime over 10 s (the threads' run time from schedstat); the X server's"
+echo "utime + stime over the same 10 s."
+printf '%-27s %9s %19s %26s %14s\n' "" "start" "RSS (anon)" "idle CPU" "X server CPU"
+for p in "${programs[@]}"; do
+    printf '%-27s %6s ms %5s (%4s) MiB %9s ms (%7s ms) %11s ms\n' "${label[$p]}" "${start[$p]}" \
+        "$(mib "${rss[$p]}")" "$(mib "${anon[$p]}")" "${cpu[$p]}" "${run[$p]}" "${xcpu[$p]}"
+done
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }'; }
+echo
+echo "editor / bare window:  start $(ratio "${start[editor]}" "${start[bare]}") x," \
+    "RSS $(ratio "${rss[editor]}" "${rss[bare]}") x," \
+    "anon $(ratio "${anon[editor]}" "${anon[bare]}") x (targets: within 1.1 x)"
+echo "editor / bare window + 10 ms timer, idle CPU: $(ratio "${run[editor]}" "${run[bare_timer]}") x" \
+    "by run time (target: at most 1 x, ideally close to 0)"
