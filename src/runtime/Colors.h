@@ -15,8 +15,12 @@ inline QColor ToQColor(std::int32_t bgr) {
                   static_cast<int>((v >> 16) & 0xFF));
 }
 
+// The same colour as a pixel value, without building a QColor: the redraw
+// asks for it once per box.
 inline QRgb ToQRgb(std::int32_t bgr) {
-    return ToQColor(bgr).rgb();
+    const auto v = static_cast<std::uint32_t>(bgr);
+    return qRgb(static_cast<int>(v & 0xFF), static_cast<int>((v >> 8) & 0xFF),
+                static_cast<int>((v >> 16) & 0xFF));
 }
 
 inline std::int32_t FromQColor(const QColor& c) {

@@ -7,6 +7,7 @@
 
 #include <QLabel>
 #include <QMenuBar>
+#include <QPaintEvent>
 #include <QTimer>
 #include <QtTest>
 
@@ -227,6 +228,31 @@ class TestEditor : public QObject {
         QVERIFY(BoxIs(canvas(), 31, 21, 59, 29, White));
         QCOMPARE(Pixel(canvas(), 0, 0), Back);
         QCOMPARE(Pixel(canvas(), 30, 25), Back);
+    }
+
+    void aTickRepaintsOnlyTheBoxesItChanged() {
+        struct PaintRecorder : QObject {
+            QRegion painted;
+            bool eventFilter(QObject*, QEvent* e) override {
+                if (e->type() == QEvent::Paint)
+                    painted += static_cast<QPaintEvent*>(e)->region();
+                return false;
+            }
+        } recorder;
+        tick();
+        QCoreApplication::processEvents();
+        canvas()->installEventFilter(&recorder);
+        Press(canvas(), Qt::LeftButton, 5, 5);
+        Press(canvas(), Qt::LeftButton, 335, 395);
+        tick();
+        QCoreApplication::processEvents();
+        canvas()->removeEventFilter(&recorder);
+        const QPoint o = canvas()->ClientOrigin();
+        QVERIFY(recorder.painted.contains(QRect(QPoint(1, 1), QPoint(29, 9)).translated(o)));
+        QVERIFY(recorder.painted.contains(QRect(QPoint(331, 391), QPoint(359, 399)).translated(o)));
+        QVERIFY(!recorder.painted.contains(QPoint(180, 200) + o));
+        QVERIFY(!recorder.painted.contains(QPoint(0, 0) + o));
+        QVERIFY(!recorder.painted.contains(QPoint(30, 5) + o));
     }
 
     void choosingTheGridItemLetsTheHandlerDecideTheMark() {
