@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <random>
 #include <string>
@@ -380,16 +381,25 @@ int main(int argc, char** argv) {
     Soak soak(seed, folder.path());
     QCoreApplication::processEvents();
     const long startKiB = ResidentKiB();
-    std::printf("soak: %ld events, seed %u; resident memory at the start %ld KiB\n", events, seed,
-                startKiB);
+    const auto startWidgets = QApplication::allWidgets().size(); // the palette is open
+    std::printf("soak: %ld events, seed %u; resident memory at the start %ld KiB, %lld widgets\n",
+                events, seed, startKiB, static_cast<long long>(startWidgets));
 
     QElapsedTimer clock;
     clock.start();
+    qint64 lastReport = 0;
+    const std::clock_t cpuStart = std::clock();
     std::string what;
     for (long i = 1; i <= events; ++i) {
         const bool ok = soak.step(what);
-        if (ok && i % 50000 == 0)
-            std::printf("soak: %ld events, resident memory %ld KiB\n", i, ResidentKiB());
+        if (ok && i % 50000 == 0) {
+            const qint64 now = clock.nsecsElapsed();
+            std::printf("soak: %ld events, %.0f events/s over the last 50,000, resident memory "
+                        "%ld KiB, %lld widgets\n",
+                        i, 50000 / (static_cast<double>(now - lastReport) / 1e9), ResidentKiB(),
+                        static_cast<long long>(QApplication::allWidgets().size()));
+            lastReport = now;
+        }
         if (ok && i % 10000 == 0 && !soak.canvasMatches()) {
             what += ": canvas differs from a fresh redraw";
         } else if (ok) {
@@ -407,9 +417,19 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const long endKiB = ResidentKiB();
-    std::printf("soak: passed; %.1f s, %.0f events/s; resident memory at the end %ld KiB "
-                "(%+ld KiB)\n",
-                seconds, static_cast<double>(events) / seconds, endKiB, endKiB - startKiB);
+    // Closed palettes must be gone: at most the widgets of the start remain.
+    const auto endWidgets = QApplication::allWidgets().size();
+    if (endWidgets > startWidgets) {
+        std::printf("soak: FAILED at the end (seed %u): %lld widgets, %lld at the start\n", seed,
+                    static_cast<long long>(endWidgets), static_cast<long long>(startWidgets));
+        return 1;
+    }
+    // On a shared machine the events per second of processor time vary less.
+    const double cpuSeconds = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+    std::printf("soak: passed; %.1f s, %.0f events/s (%.0f per second of processor time); "
+                "resident memory at the end %ld KiB (%+ld KiB)\n",
+                seconds, static_cast<double>(events) / seconds,
+                static_cast<double>(events) / cpuSeconds, endKiB, endKiB - startKiB);
     std::printf("soak: %d bricks on the stage at the end, %d at most; events by kind:\n%s",
                 soak.bricks(), soak.mostBricks(), soak.counts().c_str());
     return 0;
