@@ -6,7 +6,14 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include <csignal>
+
 int main(int argc, char* argv[]) {
+    // Past a file size limit a write fails with EFBIG and the save is
+    // reported; the default action of SIGXFSZ would end the editor instead,
+    // taking the unsaved stage with it.
+    std::signal(SIGXFSZ, SIG_IGN);
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Dovrane"));
     QApplication::setDesktopFileName(QStringLiteral("io.github.dovrane.Dovrane"));

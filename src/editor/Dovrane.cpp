@@ -1,6 +1,7 @@
 #include "Dovrane.h"
 
 #include "Canvas.h"
+#include "Colors.h"
 #include "Fonts.h"
 #include "MenuItem.h"
 #include "Module1.h"
@@ -38,7 +39,7 @@ Dovrane::Dovrane(QWidget* parent) : QMainWindow(parent) {
     Label1 = new QLabel(client);
     Label1->setFont(MakeFont(ProportionalGothic, 8.25));
     QPalette hint = Label1->palette();
-    hint.setColor(QPalette::WindowText, QColor(255, 255, 0));
+    hint.setColor(QPalette::WindowText, ToQColor(HintColor));
     Label1->setPalette(hint);
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // The hint sits 416 px down a 429 px client area; it gets the height its
