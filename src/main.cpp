@@ -28,5 +28,8 @@ int main(int argc, char* argv[]) {
 
     dovrane::Dovrane window;
     window.show();
+    // The palette was shown first and stays in front; the keyboard goes to
+    // the editor, whose menus carry the shortcuts.
+    window.activateWindow();
     return QApplication::exec();
 }
