@@ -164,6 +164,18 @@ pixel() {
     convert "$1" -crop "1x1+$2+$3" -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}' | head -n1 | tr -d '#'
 }
 
+# True while a visible window has the title. xdotool gives up on an X error when
+# a window goes away during its search (the file dialog's popups come and go),
+# so a failed search is asked again.
+window_shown() {
+    local _
+    for _ in 1 2 3; do
+        xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
 load_full_stage() {
     # A click on the hint line gives the editor the focus and edits nothing.
     xdotool mousemove $((213 + 100)) $((179 + 420)) click 1
@@ -171,13 +183,16 @@ load_full_stage() {
     xdotool key alt+f
     sleep 0.3
     xdotool key o
-    xdotool search --sync --onlyvisible --name 'ファイルを開く' >/dev/null
+    for _ in $(seq 100); do
+        window_shown 'ファイルを開く' && break
+        sleep 0.1
+    done
     sleep 0.3
     xdotool type --delay 2 "$stage"
     for _ in 1 2 3; do
         xdotool key Return
         sleep 0.5
-        xdotool search --onlyvisible --name 'ファイルを開く' >/dev/null || break
+        window_shown 'ファイルを開く' || break
     done
     xdotool click 1 # the pointer is still on the hint line
     sleep 0.3
