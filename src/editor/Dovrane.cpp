@@ -1,15 +1,14 @@
 #include "Dovrane.h"
 
 #include "Canvas.h"
-#include "Colors.h"
 #include "Fonts.h"
+#include "FormControls.h"
 #include "MenuItem.h"
 #include "Module1.h"
 #include "OptionDialog1.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QLabel>
 #include <QMenuBar>
 #include <QTimer>
 
@@ -36,11 +35,9 @@ Dovrane::Dovrane(QWidget* parent) : QMainWindow(parent) {
     connect(Picture1, &Canvas::MouseDown, this, &Dovrane::Picture1_MouseDown);
     connect(Picture1, &Canvas::MouseMove, this, &Dovrane::Picture1_MouseMove);
 
-    Label1 = new QLabel(client);
+    Label1 = new FormLabel(client);
     Label1->setFont(MakeFont(ProportionalGothic, 8.25));
-    QPalette hint = Label1->palette();
-    hint.setColor(QPalette::WindowText, ToQColor(HintColor));
-    Label1->setPalette(hint);
+    Label1->SetForeColor(HintColor);
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // The hint sits 416 px down a 429 px client area; it gets the height its
     // font needs within that, so the text is not cut off.

@@ -10,13 +10,13 @@
 
 #include <memory>
 
-class QLabel;
 class QMenu;
 class QTimer;
 
 namespace dovrane {
 
 class Canvas;
+class FormLabel;
 class MenuItem;
 
 class Dovrane : public QMainWindow {
@@ -39,7 +39,7 @@ class Dovrane : public QMainWindow {
 
     // Controls, named as the handlers know them.
     Canvas* Picture1 = nullptr;
-    QLabel* Label1 = nullptr;
+    FormLabel* Label1 = nullptr;
     QTimer* Timer1 = nullptr;
     QMenu* menu = nullptr;   // "ファイル(&F)"
     QMenu* edit = nullptr;   // "表示(&V)"

@@ -243,20 +243,21 @@ std::filesystem::path SaveTarget(const std::string& path) {
 
 // Creates an empty temporary file beside target; returns its descriptor and
 // fills tempPath, or -1 with errno set.
+// The folder that holds the file at target.
+std::filesystem::path FolderOf(const std::filesystem::path& target) {
+    return target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+}
+
 int CreateTemporary(const std::filesystem::path& target, std::string& tempPath) {
-    const std::filesystem::path folder =
-        target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    const std::filesystem::path folder = FolderOf(target);
     // Built with append, not "." + string: g++ 12 at -O3 reports a false
     // -Wrestrict for operator+(const char*, std::string&&).
     const std::string ownStem = std::string(".").append(target.filename().string());
     for (const std::string& stem : {ownStem, std::string(".dovrane")}) {
         tempPath = (folder / (stem + ".XXXXXX")).string();
-        const int fd = ::mkstemp(tempPath.data());
-        if (fd >= 0 || errno != ENAMETOOLONG) {
-            if (fd >= 0)
-                ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+        const int fd = ::mkostemp(tempPath.data(), O_CLOEXEC);
+        if (fd >= 0 || errno != ENAMETOOLONG)
             return fd;
-        }
     }
     return -1;
 }
@@ -396,9 +397,7 @@ bool WriteStageFile(const std::string& path, const BrickTable& table, std::strin
         return Fail(reason, error);
     }
     // Make the rename itself durable; a failure here no longer risks the data.
-    const std::filesystem::path folder =
-        target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dirFd = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         ::fsync(dirFd);
         ::close(dirFd);

@@ -46,8 +46,6 @@ OptionDialog1::OptionDialog1(QWidget* owner)
     setObjectName(QStringLiteral("OptionDialog1"));
     setWindowTitle(QStringLiteral("OptionDialog"));
     setAttribute(Qt::WA_DeleteOnClose);
-    resize(ClientWidth, ClientHeight);
-    move(ClientLeft, ClientTop);
     setGeometry(ClientLeft, ClientTop, ClientWidth, ClientHeight);
 
     for (int i = 0; i < CustomSwatch; ++i) {

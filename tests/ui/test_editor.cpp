@@ -5,7 +5,7 @@
 #include "OptionDialog1.h"
 #include "UiTest.h"
 
-#include <QLabel>
+#include "FormControls.h"
 #include <QMenuBar>
 #include <QPaintEvent>
 #include <QTimer>
