@@ -1,11 +1,11 @@
 #include "Dovrane.h"
 #include "Fonts.h"
+#include "FormControls.h"
 #include "MenuItem.h"
 #include "Module1.h"
 #include "OptionDialog1.h"
 #include "UiTest.h"
 
-#include "FormControls.h"
 #include <QMenuBar>
 #include <QPaintEvent>
 #include <QTimer>
