@@ -145,12 +145,20 @@ void Canvas::paintEvent(QPaintEvent* event) {
 
 void Canvas::mousePressEvent(QMouseEvent* event) {
     const QPointF p = event->position() - ClientOrigin();
+    held_ = ButtonCode(event->buttons());
     emit MouseDown(ButtonCode(event->button()), ShiftCode(event->modifiers()), p.x(), p.y());
 }
 
 void Canvas::mouseMoveEvent(QMouseEvent* event) {
     const QPointF p = event->position() - ClientOrigin();
+    held_ = ButtonCode(event->buttons());
     emit MouseMove(ButtonCode(event->buttons()), ShiftCode(event->modifiers()), p.x(), p.y());
+}
+
+void Canvas::mouseReleaseEvent(QMouseEvent* event) {
+    const QPointF p = event->position() - ClientOrigin();
+    held_ = ButtonCode(event->buttons());
+    emit MouseUp(ButtonCode(event->button()), ShiftCode(event->modifiers()), p.x(), p.y());
 }
 
 } // namespace dovrane

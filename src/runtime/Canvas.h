@@ -58,6 +58,8 @@ class Canvas : public QFrame {
     void SetBackColor(std::int32_t color);
 
     const QImage& Image() const { return image_; }
+    // The buttons held after the last mouse event the canvas received.
+    int ButtonsHeld() const { return held_; }
     QPoint ClientOrigin() const { return contentsRect().topLeft(); }
 
   signals:
@@ -66,11 +68,15 @@ class Canvas : public QFrame {
     // Button: the set of buttons held. Keeps coming while a button pressed on
     // the canvas is held, also outside it.
     void MouseMove(int button, int shift, double x, double y);
+    // Button: the button released; shift as above. Buttons still held are
+    // not reported here: the next MouseMove tells them.
+    void MouseUp(int button, int shift, double x, double y);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
   private:
     void UpdateChangedBoxes();
@@ -78,6 +84,7 @@ class Canvas : public QFrame {
     QImage image_;
     std::int32_t backColor_ = 0x00FFFFFF;
     bool batching_ = false;
+    int held_ = 0;
     // The boxes changed in the current batch, in the order they changed, and
     // room for the regions made of them.
     std::vector<QRect> changedBoxes_;

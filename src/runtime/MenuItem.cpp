@@ -5,8 +5,11 @@
 namespace dovrane {
 
 MenuItem::MenuItem(const QString& caption, const QKeySequence& shortcut, QObject* parent)
+    : MenuItem(caption, QList<QKeySequence>{shortcut}, parent) {}
+
+MenuItem::MenuItem(const QString& caption, const QList<QKeySequence>& shortcuts, QObject* parent)
     : QObject(parent), action_(new QAction(caption, this)) {
-    action_->setShortcut(shortcut);
+    action_->setShortcuts(shortcuts);
     connect(action_, &QAction::triggered, this, [this] {
         // A checkable action flips its own mark before it reports the choice;
         // put back the program's state before the handler looks at it.

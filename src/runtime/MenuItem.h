@@ -13,6 +13,8 @@ class MenuItem : public QObject {
     Q_OBJECT
   public:
     MenuItem(const QString& caption, const QKeySequence& shortcut, QObject* parent);
+    // The first shortcut is the one the menu shows; the others work as well.
+    MenuItem(const QString& caption, const QList<QKeySequence>& shortcuts, QObject* parent);
 
     QAction* Action() const { return action_; }
 
