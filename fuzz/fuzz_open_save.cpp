@@ -122,7 +122,7 @@ Harness& Setup() {
 void Open(Harness& h, const QString& name) {
     ConfirmingDialog::next = name;
     h.window->open_Click();
-    Check(h.window->CurrentPath == name);
+    Check(h.window->CurrentPath() == name);
 }
 
 } // namespace
@@ -147,14 +147,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Open: Clear All, then the file from slot 0; slot 480 only from a 481st record.
     const Brick spare{7, 7, 7, 7, 7, static_cast<std::uint8_t>(size % 2)};
-    w.brickTable.fill(Brick{1, 1, 1, 1, 1, 1});
-    w.brickTable[480] = spare;
+    BrickTable before;
+    before.fill(Brick{1, 1, 1, 1, 1, 1});
+    before[480] = spare;
+    w.Stage->Open(before, w.CurrentPath());
     Open(h, h.input);
     BrickTable expected{};
     expected[480] = spare;
     std::istringstream memory(bytes);
     ReadStage(memory, expected);
-    Check(w.brickTable == expected);
+    Check(w.brickTable() == expected);
 
     // One tick of the redraw over the cleared canvas.
     w.ScheduleRedraw();
@@ -173,7 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(QDir(h.folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden) ==
           QStringList{QStringLiteral("input.DAT")});
     Open(h, h.input);
-    Check(w.brickTable == expected);
+    Check(w.brickTable() == expected);
     Check(h.messages.isEmpty());
     return 0;
 }

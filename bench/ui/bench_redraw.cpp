@@ -83,7 +83,7 @@ void Repaint() {
 // The window in the state the benchmarks start from: full stage, grid on,
 // drawn once and repainted.
 void Prepare() {
-    window->brickTable = FullStage();
+    window->Stage->Open(FullStage(), QString());
     if (window->grid->Checked() == 0)
         window->grid_Click();
     window->ScheduleRedraw();
@@ -138,7 +138,7 @@ void BM_Tick_SamePixels(benchmark::State& state) {
         window->ScheduleRedraw();
         window->Timer1_Timer();
     }
-    CountPixels(state, TickBoxes(window->brickTable));
+    CountPixels(state, TickBoxes(window->brickTable()));
 }
 
 void TickAfterClear(benchmark::State& state, bool withRepaint) {
@@ -156,7 +156,7 @@ void TickAfterClear(benchmark::State& state, bool withRepaint) {
             Repaint();
         state.SetIterationTime(stop - start);
     }
-    CountPixels(state, TickBoxes(window->brickTable));
+    CountPixels(state, TickBoxes(window->brickTable()));
 }
 
 void BM_Tick_AfterClear(benchmark::State& state) {

@@ -34,6 +34,11 @@ Dovrane::Dovrane(QWidget* parent) : QMainWindow(parent) {
     Picture1->SetBackColor(CanvasBackColor);
     connect(Picture1, &Canvas::MouseDown, this, &Dovrane::Picture1_MouseDown);
     connect(Picture1, &Canvas::MouseMove, this, &Dovrane::Picture1_MouseMove);
+    connect(Picture1, &Canvas::MouseUp, this, &Dovrane::Picture1_MouseUp);
+
+    Stage = new StageDocument(this);
+    connect(Stage, &StageDocument::TableChanged, this,
+            [this](const std::vector<int>&, StageDocument::Change how) { StageChanged(how); });
 
     Label1 = new FormLabel(client);
     Label1->setFont(MakeFont(ProportionalGothic, 8.25));
@@ -85,14 +90,28 @@ void Dovrane::BuildMenus() {
          &Dovrane::colorDialog_Click);
     item(editor, Alldelate, QStringLiteral("全消去(&M)"), QKeySequence(Qt::SHIFT | Qt::Key_Delete),
          &Dovrane::Alldelate_Click);
+
+    // Undo and redo come after the items above, which keep their places.
+    editor->addSeparator();
+    item(editor, undo, QStringLiteral("元に戻す(&U)"), QKeySequence(Qt::CTRL | Qt::Key_Z),
+         &Dovrane::undo_Click);
+    redo = new MenuItem(
+        QStringLiteral("やり直し(&R)"),
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}, this);
+    editor->addAction(redo->Action());
+    connect(redo, &MenuItem::Click, this, &Dovrane::redo_Click);
+    QUndoStack& history = Stage->History();
+    undo->Action()->setEnabled(history.canUndo());
+    redo->Action()->setEnabled(history.canRedo());
+    connect(&history, &QUndoStack::canUndoChanged, undo->Action(), &QAction::setEnabled);
+    connect(&history, &QUndoStack::canRedoChanged, redo->Action(), &QAction::setEnabled);
 }
 
 void Dovrane::Form_Load() {
-    for (int k = 0; k < GridCellCount; ++k)
-        brickTable[static_cast<std::size_t>(k)].Hardness = 0;
+    // The stage starts empty and without a file: a new document holds 481
+    // zeroed slots and an empty CurrentPath, and no step to undo.
     Module1::CurrentColor = 0x00FFFFFF;
     OpenPaletteWindow(this);
-    CurrentPath.clear();
     Label1->setText(HintText);
 }
 
@@ -119,7 +138,7 @@ void Dovrane::Timer1_Timer() {
         for (int y = 0; y <= GridPixelHeight; y += CellHeight)
             Picture1->FillBox(0, y, GridPixelWidth, y, GridLineColor);
     }
-    for (const Brick& b : brickTable) {
+    for (const Brick& b : Stage->Table()) {
         if (b.Hardness == 0)
             continue;
         // 64-bit corners: X + Width - 1 can leave the 16-bit range.
@@ -135,10 +154,9 @@ void Dovrane::EditCell(int button, double x, double y) {
     if (!IsInsideGrid(x, y))
         return;
     if (button == Canvas::LeftButton) {
-        PlaceBrick(brickTable, x, y);
-        ScheduleRedraw();
+        Stage->PlaceBrick(x, y); // shows at the next tick
     } else if (button == Canvas::RightButton) {
-        EraseBrick(brickTable, x, y);
+        Stage->EraseBrick(x, y);
         const int cx = RoundCoordinate(x) / CellWidth * CellWidth;
         const int cy = RoundCoordinate(y) / CellHeight * CellHeight;
         Picture1->FillBox(cx, cy, cx + CellWidth, cy + CellHeight, Picture1->BackColor());
@@ -154,6 +172,20 @@ void Dovrane::Picture1_MouseMove(int Button, int /*Shift*/, double X, double Y) 
     EditCell(Button, X, Y);
 }
 
+void Dovrane::Picture1_MouseUp(int /*Button*/, int /*Shift*/, double /*X*/, double /*Y*/) {
+    // The stroke ends when the last button held is let go.
+    if (Picture1->ButtonsHeld() == 0)
+        Stage->EndStroke();
+}
+
+void Dovrane::StageChanged(StageDocument::Change how) {
+    // Undone edits and a new stage leave boxes on the canvas that no slot
+    // paints any more: start again from the table, as Clear All does.
+    if (how == StageDocument::Change::Replaced)
+        Picture1->Clear();
+    ScheduleRedraw();
+}
+
 void Dovrane::grid_Click() {
     if (grid->Checked() == 0) {
         grid->SetChecked(-1);
@@ -165,9 +197,15 @@ void Dovrane::grid_Click() {
 }
 
 void Dovrane::Alldelate_Click() {
-    ClearAllBricks(brickTable);
-    Picture1->Clear();
-    ScheduleRedraw();
+    Stage->ClearAll(); // clears the canvas through StageChanged
+}
+
+void Dovrane::undo_Click() {
+    Stage->Undo();
+}
+
+void Dovrane::redo_Click() {
+    Stage->Redo();
 }
 
 void Dovrane::end_Click() {

@@ -4,6 +4,7 @@
 
 #include "Brick.h"
 #include "CommonDialog.h"
+#include "StageDocument.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -34,8 +35,11 @@ class Dovrane : public QMainWindow {
     explicit Dovrane(QWidget* parent = nullptr);
     ~Dovrane() override;
 
-    BrickTable brickTable{};
-    QString CurrentPath;
+    // The stage: the brick table and CurrentPath, with their history. The
+    // window reads them here and changes them only through the document.
+    StageDocument* Stage = nullptr;
+    const BrickTable& brickTable() const { return Stage->Table(); }
+    const QString& CurrentPath() const { return Stage->CurrentPath(); }
 
     // Controls, named as the handlers know them.
     Canvas* Picture1 = nullptr;
@@ -51,6 +55,8 @@ class Dovrane : public QMainWindow {
     MenuItem* grid = nullptr;
     MenuItem* colorDialog = nullptr;
     MenuItem* Alldelate = nullptr;
+    MenuItem* undo = nullptr; // "元に戻す(&U)"
+    MenuItem* redo = nullptr; // "やり直し(&R)"
     std::unique_ptr<CommonDialog> CommonDialog1;
 
     // Handlers.
@@ -58,6 +64,7 @@ class Dovrane : public QMainWindow {
     void Timer1_Timer();
     void Picture1_MouseDown(int Button, int Shift, double X, double Y);
     void Picture1_MouseMove(int Button, int Shift, double X, double Y);
+    void Picture1_MouseUp(int Button, int Shift, double X, double Y);
     void grid_Click();
     void Alldelate_Click();
     void end_Click();
@@ -65,10 +72,11 @@ class Dovrane : public QMainWindow {
     void open_Click();
     void Superscription_Click();
     void save_Click();
+    void undo_Click();
+    void redo_Click();
 
     // Asks for a redraw at the next tick; the timer sleeps while none is due.
-    // Whoever writes brickTable or paints the canvas outside the handlers
-    // calls it.
+    // Whoever paints the canvas outside the handlers calls it.
     void ScheduleRedraw();
 
     // The folder the file dialogs start in: the current directory, then "data".
@@ -80,6 +88,7 @@ class Dovrane : public QMainWindow {
   private:
     void BuildMenus();
     void EditCell(int button, double x, double y);
+    void StageChanged(StageDocument::Change how);
     // The file dialog with the settings Open and Save As share.
     CommonDialog& PrepareFileDialog(const QString& title);
     bool WriteCurrentPath();

@@ -38,19 +38,25 @@ void Dovrane::open_Click() {
         return;
     if (dialog.FileName.isEmpty())
         return;
-    CurrentPath = dialog.FileName;
-    Alldelate_Click();
-    const StageReadResult result = ReadStageFile(NativeName(CurrentPath), brickTable);
-    // A name without a file starts a new stage under that name; a file that
-    // is there but cannot be read is reported, so that an empty canvas is not
-    // taken for its content.
-    if (result.status == StageReadResult::Status::Unreadable)
-        ReportFileError(QStringLiteral("ファイル「%1」を読み込めませんでした。"), CurrentPath,
+    const QString path = dialog.FileName;
+    // The file is read into a copy of the stage as Clear All leaves it, so
+    // that a file that cannot be read to its end changes nothing: not the
+    // bricks, not the canvas, not CurrentPath, which a later Save would
+    // otherwise write an empty stage to.
+    BrickTable table = Stage->Table();
+    ClearAllBricks(table);
+    const StageReadResult result = ReadStageFile(NativeName(path), table);
+    if (result.status == StageReadResult::Status::Unreadable) {
+        ReportFileError(QStringLiteral("ファイル「%1」を読み込めませんでした。"), path,
                         QString::fromStdString(result.reason));
+        return;
+    }
+    // A name without a file starts a new, empty stage under that name.
+    Stage->Open(table, path);
 }
 
 void Dovrane::Superscription_Click() {
-    if (CurrentPath.isEmpty()) {
+    if (CurrentPath().isEmpty()) {
         save_Click();
         return;
     }
@@ -64,15 +70,15 @@ void Dovrane::save_Click() {
         return;
     if (dialog.FileName.isEmpty())
         return;
-    CurrentPath = dialog.FileName;
+    Stage->SetCurrentPath(dialog.FileName);
     WriteCurrentPath();
 }
 
 bool Dovrane::WriteCurrentPath() {
     std::string reason;
-    if (WriteStageFile(NativeName(CurrentPath), brickTable, &reason))
+    if (WriteStageFile(NativeName(CurrentPath()), Stage->Table(), &reason))
         return true;
-    ReportFileError(QStringLiteral("ファイル「%1」を保存できませんでした。"), CurrentPath,
+    ReportFileError(QStringLiteral("ファイル「%1」を保存できませんでした。"), CurrentPath(),
                     QString::fromStdString(reason));
     return false;
 }

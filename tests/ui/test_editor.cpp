@@ -68,7 +68,7 @@ class TestEditor : public QObject {
         QCOMPARE(w->cursor().shape(), Qt::ArrowCursor);
         QCOMPARE(w->grid->Checked(), std::int16_t(0));
         QVERIFY(!w->grid->Action()->isChecked());
-        QVERIFY(w->CurrentPath.isEmpty());
+        QVERIFY(w->CurrentPath().isEmpty());
         QCOMPARE(Module1::CurrentColor, White);
         QCOMPARE(Module1::CurrentHardness, std::uint8_t(2));
         QCOMPARE(Module1::PaletteOpen, std::int16_t(-1));
@@ -85,6 +85,8 @@ class TestEditor : public QObject {
             titles << a->text();
         QCOMPARE(titles, (QList<QString>{QStringLiteral("ファイル(&F)"), QStringLiteral("表示(&V)"),
                                          QStringLiteral("編集(&D)")}));
+        // A caption of "-" stands for a separator. Undo and redo, appended
+        // after one, are greyed out while there is nothing to take back.
         struct Item {
             QMenu* menu;
             QStringList captions;
@@ -98,25 +100,35 @@ class TestEditor : public QObject {
               QKeySequence(QStringLiteral("Ctrl+N")), QKeySequence()}},
             {w->edit, {QStringLiteral("グリッド(&W)")}, {QKeySequence(QStringLiteral("Ctrl+W"))}},
             {w->editor,
-             {QStringLiteral("色の設定(&C)"), QStringLiteral("全消去(&M)")},
-             {QKeySequence(QStringLiteral("Ctrl+C")), QKeySequence(QStringLiteral("Shift+Del"))}},
+             {QStringLiteral("色の設定(&C)"), QStringLiteral("全消去(&M)"), QStringLiteral("-"),
+              QStringLiteral("元に戻す(&U)"), QStringLiteral("やり直し(&R)")},
+             {QKeySequence(QStringLiteral("Ctrl+C")), QKeySequence(QStringLiteral("Shift+Del")),
+              QKeySequence(), QKeySequence(QStringLiteral("Ctrl+Z")),
+              QKeySequence(QStringLiteral("Ctrl+Y"))}},
         };
+        const QList<QAction*> historyItems{w->undo->Action(), w->redo->Action()};
         for (const Item& item : items) {
             const QList<QAction*> actions = item.menu->actions();
             QCOMPARE(actions.size(), item.captions.size());
             for (qsizetype i = 0; i < actions.size(); ++i) {
+                QCOMPARE(actions[i]->isSeparator(), item.captions[i] == QStringLiteral("-"));
+                if (actions[i]->isSeparator())
+                    continue;
                 QCOMPARE(actions[i]->text(), item.captions[i]);
                 QCOMPARE(actions[i]->shortcut(), item.keys[i]);
-                QVERIFY(!actions[i]->isSeparator());
-                QVERIFY(actions[i]->isEnabled() && actions[i]->isVisible());
+                QCOMPARE(actions[i]->isEnabled(), !historyItems.contains(actions[i]));
+                QVERIFY(actions[i]->isVisible());
                 QVERIFY(!actions[i]->isChecked());
             }
         }
+        QCOMPARE(w->redo->Action()->shortcuts(),
+                 (QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Y")),
+                                      QKeySequence(QStringLiteral("Ctrl+Shift+Z"))}));
     }
 
     void leftClickPlacesABrickShownWithinOneTick() {
         QTest::mouseClick(canvas(), Qt::LeftButton, {}, QPoint(45, 23) + canvas()->ClientOrigin());
-        QCOMPARE(w->brickTable[25], (Brick{30, 20, 30, 10, White, 2}));
+        QCOMPARE(w->brickTable()[25], (Brick{30, 20, 30, 10, White, 2}));
         tick();
         QVERIFY(BoxIs(canvas(), 31, 21, 59, 29, White));
         // The cell's own edges and the next cell's lines stay uncovered.
@@ -135,7 +147,7 @@ class TestEditor : public QObject {
         Module1::CurrentHardness = 3;
         Press(canvas(), Qt::LeftButton, 119, 109);
         tick();
-        QCOMPARE(w->brickTable[3 + 10 * 12], (Brick{90, 100, 30, 10, 0x00FF0000, 3}));
+        QCOMPARE(w->brickTable()[3 + 10 * 12], (Brick{90, 100, 30, 10, 0x00FF0000, 3}));
         QVERIFY(BoxIs(canvas(), 91, 101, 119, 109, 0x00FF0000));
     }
 
@@ -146,7 +158,7 @@ class TestEditor : public QObject {
         Press(canvas(), Qt::RightButton, 59, 29);
         // No tick: the box is painted by the click itself.
         QVERIFY(BoxIs(canvas(), 30, 20, 60, 30, Back));
-        QCOMPARE(w->brickTable[25], Brick{});
+        QCOMPARE(w->brickTable()[25], Brick{});
         tick(); // the cell's grid lines come back
         QVERIFY(BoxIs(canvas(), 30, 20, 60, 20, Cyan));
         QVERIFY(BoxIs(canvas(), 30, 30, 60, 30, Cyan));
@@ -156,7 +168,7 @@ class TestEditor : public QObject {
         canvas()->FillBox(0, 0, 360, 400, 0x00123456);
         Press(canvas(), Qt::RightButton, 300, 5);
         QVERIFY(BoxIs(canvas(), 300, 0, 330, 10, Back));
-        QCOMPARE(w->brickTable, BrickTable{});
+        QCOMPARE(w->brickTable(), BrickTable{});
     }
 
     void dragsEditEveryReportedCellAndIgnoreOutsidePoints() {
@@ -168,9 +180,9 @@ class TestEditor : public QObject {
         Release(canvas(), Qt::LeftButton, 65, 15);
         tick();
         for (int k : {0, 1, 14})
-            QCOMPARE(w->brickTable[static_cast<std::size_t>(k)].Hardness, std::uint8_t(2));
+            QCOMPARE(w->brickTable()[static_cast<std::size_t>(k)].Hardness, std::uint8_t(2));
         int bricks = 0;
-        for (const Brick& b : w->brickTable)
+        for (const Brick& b : w->brickTable())
             bricks += b.Hardness != 0;
         QCOMPARE(bricks, 3);
 
@@ -178,7 +190,7 @@ class TestEditor : public QObject {
         Move(canvas(), 2, 36, 6);
         Move(canvas(), 2, 66, 16);
         Release(canvas(), Qt::RightButton, 66, 16);
-        QCOMPARE(w->brickTable, BrickTable{});
+        QCOMPARE(w->brickTable(), BrickTable{});
         QVERIFY(BoxIs(canvas(), 0, 0, 90, 20, Back));
     }
 
@@ -203,7 +215,7 @@ class TestEditor : public QObject {
                 Move(canvas(), e.held, e.x, e.y);
         }
         tick();
-        QCOMPARE(w->brickTable, BrickTable{});
+        QCOMPARE(w->brickTable(), BrickTable{});
         QVERIFY(canvasIsPlain());
     }
 
@@ -268,13 +280,14 @@ class TestEditor : public QObject {
         w->grid_Click();
         Press(canvas(), Qt::LeftButton, 5, 5);
         Press(canvas(), Qt::LeftButton, 355, 395);
-        w->brickTable[480] = Brick{100, 200, 30, 10, 0x000000FF, 4};
-        w->ScheduleRedraw();
+        BrickTable withSpare = w->brickTable();
+        withSpare[480] = Brick{100, 200, 30, 10, 0x000000FF, 4};
+        w->Stage->Open(withSpare, w->CurrentPath());
         tick();
         w->Alldelate_Click();
         for (int k = 0; k < GridCellCount; ++k)
-            QCOMPARE(w->brickTable[static_cast<std::size_t>(k)], Brick{});
-        QCOMPARE(w->brickTable[480], (Brick{100, 200, 30, 10, 0x000000FF, 4}));
+            QCOMPARE(w->brickTable()[static_cast<std::size_t>(k)], Brick{});
+        QCOMPARE(w->brickTable()[480], (Brick{100, 200, 30, 10, 0x000000FF, 4}));
         QVERIFY(canvasIsPlain());
         tick();
         QVERIFY(BoxIs(canvas(), 101, 201, 129, 209, 0x000000FF));
@@ -284,14 +297,14 @@ class TestEditor : public QObject {
     }
 
     void slotsFromAFileAreDrawnWhereAndHowTheySay() {
-        auto& t = w->brickTable;
+        BrickTable t{};
         t[0] = Brick{200, 300, 30, 10, 0x0000FF00, 1}; // far from its own cell
         t[1] = Brick{100, 50, 7, 5, 0x00FF00FF, 1};    // odd size
         t[2] = Brick{-10, -5, 30, 10, static_cast<std::int32_t>(0xFF0000FFu), 1}; // top byte set
         t[3] = Brick{32767, 32767, 255, 255, White, 1};  // far outside: corners past 16 bits
         t[4] = Brick{350, 395, 255, 255, 0x00808080, 1}; // runs off the corner
         t[5] = Brick{40, 40, 30, 10, White, 0};          // empty: not drawn
-        w->ScheduleRedraw();
+        w->Stage->Open(t, QString());
         tick();
         QVERIFY(BoxIs(canvas(), 201, 301, 229, 309, 0x0000FF00));
         QVERIFY(BoxIs(canvas(), 101, 51, 106, 54, 0x00FF00FF));
@@ -304,7 +317,7 @@ class TestEditor : public QObject {
         // A right click on slot 0's own cell empties it and paints that cell
         // only: the box drawn elsewhere stays.
         Press(canvas(), Qt::RightButton, 5, 5);
-        QCOMPARE(t[0], Brick{});
+        QCOMPARE(w->brickTable()[0], Brick{});
         tick();
         QVERIFY(BoxIs(canvas(), 201, 301, 229, 309, 0x0000FF00));
     }
@@ -316,7 +329,7 @@ class TestEditor : public QObject {
         QCOMPARE(w->grid->Checked(), std::int16_t(-1));
         Press(canvas(), Qt::LeftButton, 5, 5);
         QTest::keyClick(w.get(), Qt::Key_Delete, Qt::ShiftModifier);
-        QCOMPARE(w->brickTable[0], Brick{});
+        QCOMPARE(w->brickTable()[0], Brick{});
     }
 
     void exitAndTheFrameCloseTheirPalette() {

@@ -43,7 +43,7 @@ class TestFileCommands : public QObject {
     }
     void place(double x, double y) { Press(w->Picture1, Qt::LeftButton, x, y); }
     QByteArray stageText() const {
-        const std::string text = FormatStage(w->brickTable);
+        const std::string text = FormatStage(w->brickTable());
         return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
     }
 
@@ -78,12 +78,12 @@ class TestFileCommands : public QObject {
         QCOMPARE(shown.fileName, QString());
         QCOMPARE(shown.filter, QStringLiteral("データファイル(*.DAT)|*.DAT"));
         QCOMPARE(shown.initDir, QDir::currentPath() + QStringLiteral("/data/"));
-        QVERIFY(w->CurrentPath.isEmpty());
+        QVERIFY(w->CurrentPath().isEmpty());
 
         answer(Result::Confirmed, QString()); // an empty name ends the command too
         w->Superscription_Click();
         QCOMPARE(ScriptedDialog::shown.size(), std::size_t(2));
-        QVERIFY(w->CurrentPath.isEmpty());
+        QVERIFY(w->CurrentPath().isEmpty());
         QVERIFY(QDir(dir->path()).isEmpty());
     }
 
@@ -92,7 +92,7 @@ class TestFileCommands : public QObject {
         const QString name = path(QStringLiteral("stage")); // no extension is added
         answer(Result::Confirmed, name);
         w->Superscription_Click();
-        QCOMPARE(w->CurrentPath, name);
+        QCOMPARE(w->CurrentPath(), name);
         QCOMPARE(ReadAll(name), stageText());
         QCOMPARE(ReadAll(name).count("\r\n"), 480);
 
@@ -119,7 +119,7 @@ class TestFileCommands : public QObject {
         QCOMPARE(ScriptedDialog::shown[1].filter, QStringLiteral("データファイル(*.DAT)|*.DAT"));
         QVERIFY(ScriptedDialog::shown[1].cancelError);
         QCOMPARE(ScriptedDialog::shown[2].fileName, QString());
-        QCOMPARE(w->CurrentPath, a);
+        QCOMPARE(w->CurrentPath(), a);
     }
 
     void aCancelledOrNamelessOpenChangesNothing() {
@@ -127,15 +127,15 @@ class TestFileCommands : public QObject {
         place(5, 5);
         QTest::qWait(30);
         const QImage before = w->Picture1->Image();
-        const BrickTable table = w->brickTable;
-        w->CurrentPath = QStringLiteral("/somewhere/else.DAT");
+        const BrickTable table = w->brickTable();
+        w->Stage->SetCurrentPath(QStringLiteral("/somewhere/else.DAT"));
         answer(Result::Cancelled);
         answer(Result::Confirmed, QString());
         w->open_Click();
         w->open_Click();
-        QCOMPARE(w->brickTable, table);
+        QCOMPARE(w->brickTable(), table);
         QCOMPARE(w->Picture1->Image(), before);
-        QCOMPARE(w->CurrentPath, QStringLiteral("/somewhere/else.DAT"));
+        QCOMPARE(w->CurrentPath(), QStringLiteral("/somewhere/else.DAT"));
     }
 
     void aSavedStageOpensBackExactly() {
@@ -143,20 +143,22 @@ class TestFileCommands : public QObject {
         Module1::CurrentHardness = 17;
         for (int i = 0; i < 480; i += 7)
             place((i % 12) * 30 + 3, (i / 12) * 10 + 3);
-        const BrickTable saved = w->brickTable;
+        const BrickTable saved = w->brickTable();
         const QString name = path(QStringLiteral("full.DAT"));
         answer(Result::Confirmed, name);
         w->save_Click();
 
         w->Alldelate_Click();
-        w->brickTable[480] = Brick{300, 395, 3, 4, 5, 6};
+        BrickTable withSpare{};
+        withSpare[480] = Brick{300, 395, 3, 4, 5, 6};
+        w->Stage->Open(withSpare, w->CurrentPath());
         answer(Result::Confirmed, name);
         w->open_Click();
-        QCOMPARE(w->CurrentPath, name);
+        QCOMPARE(w->CurrentPath(), name);
         for (int k = 0; k < GridCellCount; ++k)
-            QCOMPARE(w->brickTable[static_cast<std::size_t>(k)],
+            QCOMPARE(w->brickTable()[static_cast<std::size_t>(k)],
                      saved[static_cast<std::size_t>(k)]);
-        QCOMPARE(w->brickTable[480],
+        QCOMPARE(w->brickTable()[480],
                  (Brick{300, 395, 3, 4, 5, 6})); // Open clears slots 0..479 only
         QTest::qWait(30);
         QVERIFY(BoxIs(w->Picture1, 1, 1, 29, 9, 0x00123456));
@@ -168,27 +170,37 @@ class TestFileCommands : public QObject {
         answer(Result::Confirmed, name);
         MessageCatcher catcher;
         w->open_Click();
-        QCOMPARE(w->CurrentPath, name);
-        QCOMPARE(w->brickTable, BrickTable{});
+        QCOMPARE(w->CurrentPath(), name);
+        QCOMPARE(w->brickTable(), BrickTable{});
         QVERIFY(BoxIs(w->Picture1, 0, 0, 360, 400, Dovrane::CanvasBackColor));
         QVERIFY(catcher.texts.isEmpty());
         QVERIFY(!QFile::exists(name));
     }
 
-    void openingAnUnreadableFileEmptiesTheStageAndSaysSo() {
+    void openingAnUnreadableFileChangesNothingAndSaysSo() {
         const QString fifo = path(QStringLiteral("pipe.DAT"));
         QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const QString earlier = path(QStringLiteral("earlier.DAT"));
+        place(5, 5);
+        answer(Result::Confirmed, earlier);
+        w->save_Click();
+        QTest::qWait(30);
+        const BrickTable table = w->brickTable();
+        const QImage canvas = w->Picture1->Image();
         for (const QString& name : {dir->path(), fifo}) {
-            place(5, 5);
             answer(Result::Confirmed, name);
             MessageCatcher catcher;
             w->open_Click();
-            QCOMPARE(w->CurrentPath, name);
-            QCOMPARE(w->brickTable, BrickTable{});
+            QCOMPARE(w->CurrentPath(), earlier);
+            QCOMPARE(w->brickTable(), table);
+            QCOMPARE(w->Picture1->Image(), canvas);
             QCOMPARE(catcher.texts.size(), 1);
             QVERIFY(catcher.texts[0].contains(QStringLiteral("読み込めませんでした")));
             QVERIFY(catcher.texts[0].contains(QDir::toNativeSeparators(name)));
         }
+        // The next Save goes to the stage's own file, not to what failed to open.
+        w->Superscription_Click();
+        QCOMPARE(ReadAll(earlier), stageText());
     }
 
     void aFailingDialogGoesOnWithTheNameItHolds() {
@@ -199,7 +211,7 @@ class TestFileCommands : public QObject {
         w->Alldelate_Click();
         answer(Result::Failed);
         w->open_Click(); // goes on with "a.DAT", which the control still holds
-        QCOMPARE(w->brickTable[0].Hardness, std::uint8_t(2));
+        QCOMPARE(w->brickTable()[0].Hardness, std::uint8_t(2));
     }
 
     void initialFolderFollowsTheCurrentDirectory() {
@@ -230,23 +242,23 @@ class TestFileCommands : public QObject {
         QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("folder")));
         const QString name = path(target);
         place(5, 5);
-        const BrickTable table = w->brickTable;
+        const BrickTable table = w->brickTable();
 
         MessageCatcher catcher;
         if (saveAs) {
             answer(Result::Confirmed, name);
             w->save_Click();
-            QCOMPARE(w->CurrentPath, name); // taken before the write, so Save tries it again
+            QCOMPARE(w->CurrentPath(), name); // taken before the write, so Save tries it again
         } else {
-            w->CurrentPath = name;
+            w->Stage->SetCurrentPath(name);
             w->Superscription_Click();
             QCOMPARE(ScriptedDialog::shown.size(), std::size_t(0));
-            QCOMPARE(w->CurrentPath, name);
+            QCOMPARE(w->CurrentPath(), name);
         }
         QCOMPARE(catcher.texts.size(), 1);
         QVERIFY(catcher.texts[0].contains(QStringLiteral("保存できませんでした")));
         QVERIFY(catcher.texts[0].contains(QDir::toNativeSeparators(name)));
-        QCOMPARE(w->brickTable, table);
+        QCOMPARE(w->brickTable(), table);
         QCOMPARE(ReadAll(path(QStringLiteral("ro.DAT"))), QByteArray("old"));
         QCOMPARE(
             QDir(dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),

@@ -161,10 +161,11 @@ class TestHostile : public QObject {
         row("2,880 fields on one line", Source::Bytes, QByteArray(text).replace("\r\n", ","),
             reference);
         row("1 GiB sparse file", Source::Sparse, text, reference);
-        row("FIFO", Source::Fifo, {}, Empty(), true);
-        row("/dev/zero", Source::DevZero, {}, Empty(), true);
-        row("a folder", Source::Folder, {}, Empty(), true);
-        row("no read permission", Source::NoReadPermission, text, Empty(), true);
+        // A file that cannot be read to its end leaves the stage as it was.
+        row("FIFO", Source::Fifo, {}, {}, true);
+        row("/dev/zero", Source::DevZero, {}, {}, true);
+        row("a folder", Source::Folder, {}, {}, true);
+        row("no read permission", Source::NoReadPermission, text, {}, true);
     }
     void openGivesTheStageTheRulesGive() {
         QFETCH(Source, source);
@@ -206,7 +207,15 @@ class TestHostile : public QObject {
         }
 
         Press(w->Picture1, Qt::LeftButton, 5, 5); // discarded by the Open
-        w->brickTable[480] = Spare;
+        BrickTable withSpare = w->brickTable();
+        withSpare[480] = Spare;
+        w->Stage->Open(withSpare, w->CurrentPath());
+        tick();
+        const QImage canvasBefore = w->Picture1->Image();
+        const QString pathBefore = w->CurrentPath();
+        const int stepsBefore = w->Stage->History().count();
+        if (reported)
+            expected = w->brickTable();
         answer(Result::Confirmed, name);
         MessageCatcher catcher;
         QElapsedTimer clock;
@@ -217,11 +226,16 @@ class TestHostile : public QObject {
         if (ms > 100)
             qInfo("Open took %lld ms", ms);
 
-        QCOMPARE(w->CurrentPath, name);
-        QCOMPARE(w->brickTable, expected);
+        QCOMPARE(w->brickTable(), expected);
         QCOMPARE(catcher.texts.size(), reported ? 1 : 0);
-        if (reported)
+        if (reported) {
             QVERIFY(catcher.texts[0].contains(QStringLiteral("読み込めませんでした")));
+            QCOMPARE(w->CurrentPath(), pathBefore);
+            QCOMPARE(w->Picture1->Image(), canvasBefore);
+            QCOMPARE(w->Stage->History().count(), stepsBefore); // no step either
+        } else {
+            QCOMPARE(w->CurrentPath(), name);
+        }
 
         // The stage shows, and editing, Save As and Open go on as usual.
         tick();
@@ -233,14 +247,14 @@ class TestHostile : public QObject {
         Press(w->Picture1, Qt::RightButton, 345, 395);
         tick();
         QCOMPARE(Pixel(w->Picture1, 195, 205), 0x0000FF00);
-        const BrickTable edited = w->brickTable;
+        const BrickTable edited = w->brickTable();
         const QString after = path(QStringLiteral("after.DAT"));
         answer(Result::Confirmed, after);
         w->save_Click();
         w->Alldelate_Click();
         answer(Result::Confirmed, after);
         w->open_Click();
-        QCOMPARE(w->brickTable, edited);
+        QCOMPARE(w->brickTable(), edited);
         QCOMPARE(catcher.texts.size(), reported ? 1 : 0);
     }
 };

@@ -26,7 +26,7 @@ class TestPalette : public QObject {
     // Places a brick in slot 0 and returns it.
     Brick placed() {
         Press(w->Picture1, Qt::LeftButton, 1, 1);
-        return w->brickTable[0];
+        return w->brickTable()[0];
     }
 
     void clickSwatch(int index) {

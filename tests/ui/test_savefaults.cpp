@@ -93,7 +93,7 @@ class TestSaveFaults : public QObject {
             answer(Result::Confirmed, name);
             w->save_Click();
         } else {
-            w->CurrentPath = name;
+            w->Stage->SetCurrentPath(name);
             w->Superscription_Click();
         }
     }
@@ -225,7 +225,7 @@ class TestSaveFaults : public QObject {
         }
 
         placeBricks();
-        const BrickTable table = w->brickTable;
+        const BrickTable table = w->brickTable();
         QList<QStringList> before;
         for (const QString& f : folders)
             before << Entries(f);
@@ -244,8 +244,8 @@ class TestSaveFaults : public QObject {
         QVERIFY(catcher.texts[0].contains(QDir::toNativeSeparators(name)));
         QVERIFY2(catcher.texts[0].endsWith(QString::fromLocal8Bit(std::strerror(error))),
                  qPrintable(catcher.texts[0]));
-        QCOMPARE(w->brickTable, table);
-        QCOMPARE(w->CurrentPath, name);
+        QCOMPARE(w->brickTable(), table);
+        QCOMPARE(w->CurrentPath(), name);
         if (!kept.isEmpty())
             QVERIFY(Contents(kept) == old);
         for (qsizetype i = 0; i < folders.size(); ++i)
@@ -314,7 +314,7 @@ class TestSaveFaults : public QObject {
         const QString linkTarget = QFileInfo(name).symLinkTarget();
 
         placeBricks();
-        const BrickTable table = w->brickTable;
+        const BrickTable table = w->brickTable();
         QList<QStringList> before;
         for (const QString& f : folders)
             before << Entries(f);
@@ -324,7 +324,7 @@ class TestSaveFaults : public QObject {
         MessageCatcher catcher;
         saveTo(name, saveAs);
         QVERIFY2(catcher.texts.isEmpty(), qPrintable(catcher.texts.join(QLatin1Char('\n'))));
-        QCOMPARE(w->CurrentPath, name);
+        QCOMPARE(w->CurrentPath(), name);
         QVERIFY(Contents(file) == Text(table));
         QCOMPARE(QFileInfo(name).symLinkTarget(), linkTarget); // still the same link
         for (qsizetype i = 0; i < folders.size(); ++i)
@@ -333,7 +333,7 @@ class TestSaveFaults : public QObject {
         w->Alldelate_Click();
         answer(Result::Confirmed, name);
         w->open_Click();
-        QCOMPARE(w->brickTable, table);
+        QCOMPARE(w->brickTable(), table);
     }
 };
 
