@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts the real editor on an X server (run it under xvfb-run), edits with
-# real mouse clicks and checks the screen's pixels; then leaves through the
-# File menu and expects a clean exit.
+# real mouse clicks, takes the last edit back and brings it back with the
+# keys, and checks the screen's pixels; then leaves through the File menu and
+# expects a clean exit.
 #   smoke.sh BINARY OUTPUT_DIR
 set -euo pipefail
 binary=$1
@@ -60,6 +61,20 @@ expect 30 25 00FFFF "grid line"
 expect 45 20 00FFFF "grid line"
 expect 170 205 FF0000 "red brick"
 expect 15 5 6892BF "empty cell"
+
+# Ctrl+Z takes the red brick back, with no box left over; Ctrl+Y brings it back.
+shot() {
+    sleep 0.3
+    import -window root "$1"
+}
+xdotool key ctrl+z
+shot undone.png
+[ "$(pixel undone.png $((ox + 170)) $((oy + 205)))" = 6892BF ] || fail "Ctrl+Z left the red brick"
+[ "$(pixel undone.png $((ox + 165)) $((oy + 200)))" = 00FFFF ] || fail "the grid is not back after Ctrl+Z"
+[ "$(pixel undone.png $((ox + 31)) $((oy + 21)))" = FFFFFF ] || fail "Ctrl+Z took more than one step"
+xdotool key ctrl+y
+shot redone.png
+[ "$(pixel redone.png $((ox + 170)) $((oy + 205)))" = FF0000 ] || fail "Ctrl+Y did not bring the red brick back"
 
 # File > Exit ends the program with both windows.
 xdotool key alt+f

@@ -1,6 +1,7 @@
-// Feeds the editor and the palette a long run of random user events and
-// checks after every one that the stage is still whole: every slot 0..479
-// holds six zeros or a brick in its own cell with a hardness from 1 to 30.
+// Feeds the editor and the palette a long run of random user events, undo
+// and redo among them, and checks after every one that the stage is still
+// whole: every slot 0..479 holds six zeros or a brick in its own cell with a
+// hardness from 1 to 30, and the history holds no more than its limit.
 // At the end (and every 10,000 events) the canvas must equal a fresh redraw
 // of the table. Prints the events per second and the memory in use at the
 // start and the end.
@@ -21,7 +22,6 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -48,25 +48,6 @@ long ResidentKiB() {
         if (line.startsWith("VmRSS:"))
             return line.mid(6).trimmed().split(' ').value(0).toLong();
     return -1;
-}
-
-// The canvas as a redraw from scratch would leave it: background, grid
-// lines if the grid is on, then every brick of slots 0..480.
-QImage FreshRedraw(const BrickTable& table, bool gridOn) {
-    QImage image(Canvas::ClientWidth, Canvas::ClientHeight, QImage::Format_RGB32);
-    image.fill(ToQColor(Dovrane::CanvasBackColor));
-    QPainter p(&image);
-    if (gridOn) {
-        const QColor line = ToQColor(Dovrane::GridLineColor);
-        for (int x = 0; x <= GridPixelWidth; x += CellWidth)
-            p.fillRect(x, 0, 1, GridPixelHeight + 1, line);
-        for (int y = 0; y <= GridPixelHeight; y += CellHeight)
-            p.fillRect(0, y, GridPixelWidth + 1, 1, line);
-    }
-    for (const Brick& b : table)
-        if (b.Hardness != 0)
-            p.fillRect(b.X + 1, b.Y + 1, b.Width - 1, b.Height - 1, ToQColor(b.Color));
-    return image;
 }
 
 // Empty: six zeros. A brick: in its own cell, 30 x 10, hardness 1..30.
@@ -115,6 +96,10 @@ class Soak {
             what = save();
         else if (roll < 920)
             what = open();
+        else if (roll < 940)
+            what = key(Qt::Key_Z, "undo (Ctrl+Z)");
+        else if (roll < 955)
+            what = key(Qt::Key_Y, "redo (Ctrl+Y)");
         else
             what = processEvents();
         ++counts_[what.substr(0, what.find_first_of(" ,0123456789/"))];
@@ -131,7 +116,7 @@ class Soak {
     }
     int bricks() const {
         int n = 0;
-        for (const Brick& b : w_.brickTable)
+        for (const Brick& b : w_.brickTable())
             n += b.Hardness != 0;
         return n;
     }
@@ -141,7 +126,7 @@ class Soak {
     bool canvasMatches() {
         w_.ScheduleRedraw();
         w_.Timer1_Timer();
-        return w_.Picture1->Image() == FreshRedraw(w_.brickTable, w_.grid->Checked() == -1);
+        return w_.Picture1->Image() == FreshRedraw(w_.brickTable(), w_.grid->Checked() == -1);
     }
 
     QStringList messages() const { return catcher_.texts; }
@@ -222,6 +207,26 @@ class Soak {
         return name;
     }
 
+    // Ctrl with a key, typed into whichever window is active. With a step to
+    // take back (or bring back), the editor's key must take it.
+    std::string key(Qt::Key k, const char* name) {
+        QWidget* active = QApplication::activeWindow();
+        if (!active)
+            return name;
+        QUndoStack& history = w_.Stage->History();
+        const bool possible = k == Qt::Key_Z ? history.canUndo() : history.canRedo();
+        int moves = 0;
+        const QMetaObject::Connection counting =
+            QObject::connect(&history, &QUndoStack::indexChanged, [&moves] { ++moves; });
+        QTest::keyClick(active, k, Qt::ControlModifier);
+        QObject::disconnect(counting);
+        if (active != &w_)
+            return std::string("key ") + name + " in the palette";
+        if (possible && moves == 0)
+            return std::string(name) + " did nothing: FAIL";
+        return name;
+    }
+
     OptionDialog1* palette() const {
         for (OptionDialog1* p : w_.findChildren<OptionDialog1*>())
             if (p->isVisible())
@@ -289,10 +294,10 @@ class Soak {
     }
 
     std::string save() {
-        if (w_.CurrentPath.isEmpty())
+        if (w_.CurrentPath().isEmpty())
             ScriptedDialog::script.push_back({Result::Confirmed, pickOf(names_), 0});
         w_.Superscription_Click();
-        return "save " + w_.CurrentPath.toStdString();
+        return "save " + w_.CurrentPath().toStdString();
     }
 
     std::string open() {
@@ -318,14 +323,18 @@ class Soak {
         if (what.find("FAIL") != std::string::npos)
             return false;
         for (int k = 0; k < GridCellCount; ++k) {
-            if (!SlotIsWhole(w_.brickTable, k)) {
+            if (!SlotIsWhole(w_.brickTable(), k)) {
                 what += ": slot " + std::to_string(k) + " is not whole";
                 return false;
             }
         }
         mostBricks_ = std::max(mostBricks_, bricks());
-        if (w_.brickTable[480] != Brick{}) {
+        if (w_.brickTable()[480] != Brick{}) {
             what += ": slot 480 was written";
+            return false;
+        }
+        if (w_.Stage->History().count() > StageDocument::HistoryLimit) {
+            what += ": the history holds more steps than its limit";
             return false;
         }
         if (Module1::CurrentHardness < 1 || Module1::CurrentHardness > 30) {
