@@ -6,11 +6,14 @@
 #include "MenuItem.h"
 #include "Module1.h"
 #include "OptionDialog1.h"
+#include "Stroke.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QMenuBar>
 #include <QTimer>
+
+#include <utility>
 
 namespace dovrane {
 
@@ -147,29 +150,39 @@ void Dovrane::Timer1_Timer() {
     }
 }
 
-void Dovrane::EditCell(int button, double x, double y) {
-    // The point is rounded to a whole pixel before the range check, so a
-    // fraction just short of the last column or row cannot reach a cell
-    // beyond the grid.
-    if (!IsInsideGrid(x, y))
+void Dovrane::EditAlong(int button, double x0, double y0, double x1, double y1) {
+    if (button != Canvas::LeftButton && button != Canvas::RightButton)
         return;
+    // Every cell between the two positions, not only the cells where a move
+    // is reported, so that a quick stroke leaves no holes. Points are rounded
+    // to whole pixels first, so a fraction just short of the last column or
+    // row cannot reach a cell beyond the grid.
+    CellsAlongSegment(x0, y0, x1, y1, strokeCells_);
+    for (int k : strokeCells_)
+        EditSlot(button, k);
+}
+
+void Dovrane::EditSlot(int button, int slot) {
+    const int cx = slot % GridColumns * CellWidth;
+    const int cy = slot / GridColumns * CellHeight;
     if (button == Canvas::LeftButton) {
-        Stage->PlaceBrick(x, y); // shows at the next tick
+        Stage->PlaceBrick(cx, cy); // shows at the next tick
     } else if (button == Canvas::RightButton) {
-        Stage->EraseBrick(x, y);
-        const int cx = RoundCoordinate(x) / CellWidth * CellWidth;
-        const int cy = RoundCoordinate(y) / CellHeight * CellHeight;
+        // The cell and the grid lines around it take the background at once.
+        Stage->EraseBrick(cx, cy);
         Picture1->FillBox(cx, cy, cx + CellWidth, cy + CellHeight, Picture1->BackColor());
         ScheduleRedraw(); // grid lines under the erase box come back
     }
 }
 
 void Dovrane::Picture1_MouseDown(int Button, int /*Shift*/, double X, double Y) {
-    EditCell(Button, X, Y);
+    lastPointer_ = QPointF(X, Y);
+    EditAlong(Button, X, Y, X, Y);
 }
 
 void Dovrane::Picture1_MouseMove(int Button, int /*Shift*/, double X, double Y) {
-    EditCell(Button, X, Y);
+    const QPointF from = std::exchange(lastPointer_, QPointF(X, Y));
+    EditAlong(Button, from.x(), from.y(), X, Y);
 }
 
 void Dovrane::Picture1_MouseUp(int /*Button*/, int /*Shift*/, double /*X*/, double /*Y*/) {

@@ -7,9 +7,11 @@
 #include "StageDocument.h"
 
 #include <QMainWindow>
+#include <QPointF>
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class QMenu;
 class QTimer;
@@ -87,7 +89,10 @@ class Dovrane : public QMainWindow {
 
   private:
     void BuildMenus();
-    void EditCell(int button, double x, double y);
+    // Places (button 1) or erases (button 2) in every cell that the segment
+    // between two pointer positions passes through.
+    void EditAlong(int button, double x0, double y0, double x1, double y1);
+    void EditSlot(int button, int slot);
     void StageChanged(StageDocument::Change how);
     // The file dialog with the settings Open and Save As share.
     CommonDialog& PrepareFileDialog(const QString& title);
@@ -95,6 +100,8 @@ class Dovrane : public QMainWindow {
     void ReportFileError(const QString& message, const QString& path, const QString& reason);
 
     bool redrawDue_ = true;
+    QPointF lastPointer_; // the position of the last mouse event on the canvas
+    std::vector<int> strokeCells_;
 };
 
 } // namespace dovrane

@@ -171,27 +171,36 @@ class TestEditor : public QObject {
         QCOMPARE(w->brickTable(), BrickTable{});
     }
 
-    void dragsEditEveryReportedCellAndIgnoreOutsidePoints() {
+    // A drag edits every cell on the straight way between two reported
+    // positions; the parts of the way outside the grid do nothing.
+    void dragsEditAlongTheWayAndNotOutsideTheGrid() {
+        auto bricks = [this] {
+            QList<int> filled;
+            for (int k = 0; k < SlotCount; ++k)
+                if (w->brickTable()[static_cast<std::size_t>(k)].Hardness != 0)
+                    filled << k;
+            return filled;
+        };
         Press(canvas(), Qt::LeftButton, 5, 5);
-        Move(canvas(), 1, 35, 5);
-        Move(canvas(), 1, -40, 5);   // outside: ignored
-        Move(canvas(), 1, 500, 500); // outside: ignored
-        Move(canvas(), 1, 65, 15);   // back inside
-        Release(canvas(), Qt::LeftButton, 65, 15);
+        Move(canvas(), 1, 95, 5);    // one quick move over four cells
+        Move(canvas(), 1, 95, -20);  // out at the top
+        Move(canvas(), 1, 155, -20); // along outside the grid: nothing
+        Move(canvas(), 1, 155, 15);  // back in, down two rows
+        Release(canvas(), Qt::LeftButton, 155, 15);
         tick();
-        for (int k : {0, 1, 14})
-            QCOMPARE(w->brickTable()[static_cast<std::size_t>(k)].Hardness, std::uint8_t(2));
-        int bricks = 0;
-        for (const Brick& b : w->brickTable())
-            bricks += b.Hardness != 0;
-        QCOMPARE(bricks, 3);
+        QCOMPARE(bricks(), (QList<int>{0, 1, 2, 3, 5, 17}));
+        QVERIFY(BoxIs(canvas(), 31, 1, 59, 9, White));
+        QVERIFY(BoxIs(canvas(), 151, 11, 179, 19, White));
 
-        Press(canvas(), Qt::RightButton, 5, 5);
-        Move(canvas(), 2, 36, 6);
-        Move(canvas(), 2, 66, 16);
-        Release(canvas(), Qt::RightButton, 66, 16);
-        QCOMPARE(w->brickTable(), BrickTable{});
-        QVERIFY(BoxIs(canvas(), 0, 0, 90, 20, Back));
+        Press(canvas(), Qt::RightButton, 155, 15);
+        Move(canvas(), 2, 5, 15); // erases row 1 from 17 to 12
+        Move(canvas(), 2, 5, 5);
+        Move(canvas(), 2, 125, 5);   // erases row 0 from 0 to 4
+        Move(canvas(), 2, 500, 500); // out at the bottom right
+        Release(canvas(), Qt::RightButton, 500, 500);
+        QCOMPARE(bricks(), (QList<int>{5}));
+        QVERIFY(BoxIs(canvas(), 0, 0, 150, 20, Back));
+        QVERIFY(BoxIs(canvas(), 151, 11, 180, 20, Back));
     }
 
     void lastColumnRowOtherButtonsAndButtonSetsChangeNothing() {

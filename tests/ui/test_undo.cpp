@@ -246,9 +246,12 @@ class TestUndo : public QObject {
         Move(canvas(), 1, 65, 5);
         Release(canvas(), Qt::LeftButton, 65, 5);
         QCOMPARE(w->Stage->History().count(), 1); // the new step replaced the undone one
+        // The rest of the drag goes on from where the pointer was: 35 to 65.
         BrickTable rest{};
+        rest[1] = w->brickTable()[1];
         rest[2] = w->brickTable()[2];
         QCOMPARE(w->brickTable(), rest);
+        QCOMPARE(rest[1].Hardness, std::uint8_t(2));
         QCOMPARE(rest[2].Hardness, std::uint8_t(2));
         w->undo_Click();
         QCOMPARE(w->brickTable(), BrickTable{});
