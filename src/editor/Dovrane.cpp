@@ -103,6 +103,13 @@ void Dovrane::BuildMenus() {
         {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}, this);
     editor->addAction(redo->Action());
     connect(redo, &MenuItem::Click, this, &Dovrane::redo_Click);
+    // The editor's keys act on the editor also while the palette is the
+    // active window, as after a click on a swatch. Qt still holds them back
+    // while a modal dialog is open.
+    for (QMenu* m : {menu, edit, editor})
+        for (QAction* a : m->actions())
+            a->setShortcutContext(Qt::ApplicationShortcut);
+
     QUndoStack& history = Stage->History();
     undo->Action()->setEnabled(history.canUndo());
     redo->Action()->setEnabled(history.canRedo());

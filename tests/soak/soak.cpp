@@ -207,8 +207,9 @@ class Soak {
         return name;
     }
 
-    // Ctrl with a key, typed into whichever window is active. With a step to
-    // take back (or bring back), the editor's key must take it.
+    // Ctrl with a key, typed into whichever window is active: the editor's
+    // keys work from the palette too. With a step to take back (or bring
+    // back), the key must take it.
     std::string key(Qt::Key k, const char* name) {
         QWidget* active = QApplication::activeWindow();
         if (!active)
@@ -220,11 +221,9 @@ class Soak {
             QObject::connect(&history, &QUndoStack::indexChanged, [&moves] { ++moves; });
         QTest::keyClick(active, k, Qt::ControlModifier);
         QObject::disconnect(counting);
-        if (active != &w_)
-            return std::string("key ") + name + " in the palette";
         if (possible && moves == 0)
             return std::string(name) + " did nothing: FAIL";
-        return name;
+        return std::string(name) + (active == &w_ ? " in the editor" : " in the palette");
     }
 
     OptionDialog1* palette() const {
