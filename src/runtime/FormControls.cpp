@@ -2,7 +2,10 @@
 
 #include "Colors.h"
 
+#include <QApplication>
 #include <QMouseEvent>
+#include <QProxyStyle>
+#include <QStyleFactory>
 
 namespace dovrane {
 
@@ -38,8 +41,31 @@ void FormLabel::mouseReleaseEvent(QMouseEvent* event) {
         emit Click();
 }
 
+namespace {
+
+// Styles that show a pick-only list as a menu of all its entries (Fusion
+// does: thirty hardness values made a column 662 pixels high) are asked to
+// show a scrolling list of maxVisibleItems entries instead, as desktop drop-
+// downs do.
+class ScrollingListStyle : public QProxyStyle {
+  public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == QStyle::SH_ComboBox_Popup)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+} // namespace
+
 DropDownList::DropDownList(QWidget* parent) : QComboBox(parent) {
     setEditable(false);
+    auto* style = new ScrollingListStyle(QStyleFactory::create(QApplication::style()->name()));
+    style->setParent(this);
+    setStyle(style);
+    setMaxVisibleItems(VisibleEntries);
     connect(this, &QComboBox::activated, this, [this] { emit Click(); });
 }
 

@@ -34,6 +34,9 @@ class FormLabel : public QLabel {
 class DropDownList : public QComboBox {
     Q_OBJECT
   public:
+    // The list opens showing at most this many entries, with a scroll bar.
+    static constexpr int VisibleEntries = 10;
+
     explicit DropDownList(QWidget* parent = nullptr);
 
     void AddItem(const QString& text);

@@ -7,8 +7,10 @@
 #include "UiTest.h"
 
 #include <QAbstractItemView>
+#include <QDialog>
 #include <QGroupBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QWindow>
 #include <QtTest>
 
@@ -171,6 +173,74 @@ class TestPalette : public QObject {
         choose(29); // the entry already selected
         QCOMPARE(Module1::CurrentHardness, std::uint8_t(30));
         QCOMPARE(placed().Hardness, std::uint8_t(30));
+    }
+
+    // The list opens as a drop-down of ten entries with a scroll bar, the
+    // selected one in view, not as a column of all thirty.
+    void theListShowsTenEntriesWithTheSelectedOneInView() {
+        DropDownList* list = palette()->Hardness;
+        for (int selected : {1, 25, 29}) {
+            list->SetListIndex(selected);
+            list->showPopup();
+            QAbstractItemView* view = list->view();
+            QTRY_VERIFY(view->isVisible());
+            const int rowHeight = view->sizeHintForRow(0);
+            QVERIFY(rowHeight > 0);
+            const double rows = static_cast<double>(view->viewport()->height()) / rowHeight;
+            QVERIFY2(rows > 9.5 && rows < 10.5, qPrintable(QString::number(rows)));
+            QVERIFY(view->window()->height() < 15 * rowHeight);
+            QVERIFY(view->verticalScrollBar()->isVisible());
+            const QRect shown = view->visualRect(view->model()->index(selected, 0));
+            QVERIFY(view->viewport()->rect().contains(shown));
+            list->hidePopup();
+            QTRY_VERIFY(!view->isVisible());
+        }
+    }
+
+    // The editor's commands answer to their keys while the palette is the
+    // active window, as after a click on a swatch; never past a modal dialog.
+    void theEditorsKeysWorkWhileThePaletteIsActive() {
+        OptionDialog1* p = palette();
+        p->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), p);
+        clickSwatch(5);
+        auto key = [p](Qt::Key k, Qt::KeyboardModifiers m = Qt::ControlModifier) {
+            QTest::keyClick(p, k, m);
+        };
+        key(Qt::Key_W);
+        QCOMPARE(w->grid->Checked(), std::int16_t(-1));
+        placed();
+        Release(w->Picture1, Qt::LeftButton, 1, 1);
+        p->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), p);
+        key(Qt::Key_Z);
+        QCOMPARE(w->brickTable()[0], Brick{});
+        key(Qt::Key_Y);
+        QCOMPARE(w->brickTable()[0].Color, 0x000000FF);
+        key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); // nothing left to redo
+        key(Qt::Key_Delete, Qt::ShiftModifier);
+        QCOMPARE(w->brickTable()[0], Brick{});
+        key(Qt::Key_C); // a palette is open: nothing happens
+        QCOMPARE(w->findChildren<OptionDialog1*>().size(), 1);
+        key(Qt::Key_S); // no name yet: Save As
+        key(Qt::Key_N);
+        key(Qt::Key_O);
+        QCOMPARE(ScriptedDialog::shown.size(), std::size_t(3));
+        QCOMPARE(ScriptedDialog::shown[0].kind, QStringLiteral("save"));
+        QCOMPARE(ScriptedDialog::shown[1].kind, QStringLiteral("save"));
+        QCOMPARE(ScriptedDialog::shown[2].kind, QStringLiteral("open"));
+        QCOMPARE(QApplication::activeWindow(), p);
+
+        // A modal dialog of the palette holds the keys back.
+        bool gridChanged = true;
+        QDialog modal(p);
+        QTimer::singleShot(0, [&] {
+            QTest::keyClick(&modal, Qt::Key_W, Qt::ControlModifier);
+            gridChanged = w->grid->Checked() != -1;
+            modal.reject();
+        });
+        modal.exec();
+        QVERIFY(!gridChanged);
     }
 
     void addColourConfirmedAndCancelled() {
