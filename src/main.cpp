@@ -1,10 +1,9 @@
 #include "Dovrane.h"
 #include "Fonts.h"
+#include "Japanese.h"
 
 #include <QApplication>
 #include <QIcon>
-#include <QLibraryInfo>
-#include <QTranslator>
 
 #include <csignal>
 
@@ -14,16 +13,14 @@ int main(int argc, char* argv[]) {
     // taking the unsaved stage with it.
     std::signal(SIGXFSZ, SIG_IGN);
 
+    // The interface is Japanese, Qt's own dialogs included.
+    dovrane::UseJapaneseFormats();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Dovrane"));
     QApplication::setDesktopFileName(QStringLiteral("io.github.dovrane.Dovrane"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/io.github.dovrane.Dovrane.png")));
 
-    // The interface is Japanese, Qt's own dialogs included.
-    QTranslator qtTranslator;
-    if (qtTranslator.load(QStringLiteral("qtbase_ja"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTranslator);
+    dovrane::InstallJapaneseTranslations(app);
     dovrane::RegisterFontSubstitutions();
 
     dovrane::Dovrane window;

@@ -4,6 +4,10 @@
 
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QListView>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTimer>
 
 namespace dovrane {
 
@@ -40,6 +44,25 @@ QStringList QtCommonDialog::NameFilters(const QString& filter) {
     return filters;
 }
 
+void QtCommonDialog::WidenSidePanel(QFileDialog& dialog) {
+    // Qt gives the panel of places a fixed share of the dialog, which cuts
+    // Japanese labels ("コンピュータ"); make it as wide as its widest entry
+    // and the dialog wider by as much.
+    auto* panel = dialog.findChild<QListView*>(QStringLiteral("sidebar"));
+    auto* splitter = dialog.findChild<QSplitter*>(QStringLiteral("splitter"));
+    if (!panel || !splitter || splitter->count() != 2)
+        return;
+    const int needed = panel->sizeHintForColumn(0) + 2 * panel->frameWidth() +
+                       panel->verticalScrollBar()->sizeHint().width();
+    QList<int> sizes = splitter->sizes();
+    if (sizes.value(0) >= needed)
+        return;
+    const int extra = needed - sizes[0];
+    sizes[0] = needed;
+    splitter->setSizes(sizes);
+    dialog.resize(dialog.width() + extra, dialog.height());
+}
+
 CommonDialog::Result QtCommonDialog::ShowOpen() {
     return ShowFile(false);
 }
@@ -60,6 +83,8 @@ CommonDialog::Result QtCommonDialog::ShowFile(bool save) {
     dialog.setDirectory(InitDir);
     if (!FileName.isEmpty())
         dialog.selectFile(FileName);
+    // The splitter knows its sizes only once the dialog is shown.
+    QTimer::singleShot(0, &dialog, [&dialog] { WidenSidePanel(dialog); });
     if (dialog.exec() != QDialog::Accepted)
         return Result::Cancelled;
     const QStringList chosen = dialog.selectedFiles();

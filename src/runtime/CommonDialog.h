@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+class QFileDialog;
 class QWidget;
 
 namespace dovrane {
@@ -53,6 +54,10 @@ class QtCommonDialog : public CommonDialog {
     // gives {"データファイル(*.DAT)"}, and
     // "Text|*.txt" gives {"Text (*.txt)"}.
     static QStringList NameFilters(const QString& filter);
+
+    // Makes the panel of places beside the file list wide enough for its
+    // labels.
+    static void WidenSidePanel(QFileDialog& dialog);
 
   private:
     Result ShowFile(bool save);
