@@ -1,0 +1,503 @@
+#include "Game.h"
+#include "Stages.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <vector>
+
+using namespace dovrane;
+using dovrane::test::BrickAt;
+using dovrane::test::FullStage;
+using dovrane::test::RandomStage;
+using dovrane::test::WhatOverlaps;
+
+namespace {
+
+constexpr double Pi = 3.14159265358979323846;
+const double MinVertical = std::sin(20 * Pi / 180); // |dy| of the flattest ball allowed
+
+// The speed factor at which one step carries the ball `pixels` far.
+double FactorForStep(double pixels) {
+    return pixels * Game::StepsPerSecond / Game::BallSpeed;
+}
+
+// One brick in the top-left corner, out of the way, so that the game does
+// not end.
+BrickTable AlmostEmpty() {
+    BrickTable t{};
+    t[0] = BrickAt(0, 0, 1, 1);
+    return t;
+}
+
+// Steps until the condition holds, at most `limit` steps; false if it never did.
+template <class F> bool StepUntil(Game& game, int limit, F&& done) {
+    for (int i = 0; i < limit; ++i) {
+        if (done())
+            return true;
+        game.step();
+    }
+    return done();
+}
+
+} // namespace
+
+TEST(BrickBox, IsThePaintedBoxClippedToTheBrickArea) {
+    struct Case {
+        Brick brick;
+        std::optional<PixelBox> box;
+    };
+    const Case cases[] = {
+        {{90, 30, 30, 10, 0, 2}, PixelBox{91, 31, 120, 40}}, // a brick placed with the mouse
+        {{330, 390, 30, 10, 0, 2}, PixelBox{331, 391, 360, 400}},
+        {{100, 100, 2, 2, 0, 1}, PixelBox{101, 101, 102, 102}},     // one pixel
+        {{100, 100, 1, 1, 0, 1}, PixelBox{100, 100, 102, 102}},     // corners swapped: 2 x 2
+        {{100, 100, 0, 0, 0, 1}, PixelBox{99, 99, 102, 102}},       // 3 x 3
+        {{-20, -5, 30, 10, 0, 1}, PixelBox{0, 0, 10, 5}},           // sticking out top-left
+        {{300, 395, 255, 255, 0, 1}, PixelBox{301, 396, 360, 401}}, // clipped right and below
+        {{0, 399, 30, 2, 0, 1}, PixelBox{1, 400, 30, 401}},         // the canvas's last row
+        {{0, 400, 30, 10, 0, 1}, std::nullopt},                     // below the canvas
+        {{359, 0, 30, 10, 0, 1}, std::nullopt},                     // beyond the right wall
+        {{-32768, -32768, 255, 255, 0, 1}, std::nullopt},
+        {{32767, 32767, 255, 255, 0, 1}, std::nullopt}, // corners past the 16-bit range
+        {{-256, 0, 255, 10, 0, 1}, std::nullopt},       // ends at x = -2
+    };
+    for (const Case& c : cases) {
+        const auto box = BrickBox(c.brick);
+        ASSERT_EQ(box.has_value(), c.box.has_value()) << c.brick.X << "," << c.brick.Y;
+        if (box) {
+            EXPECT_EQ(*box, *c.box) << c.brick.X << "," << c.brick.Y << ": " << box->left << ","
+                                    << box->top << "," << box->right << "," << box->bottom;
+        }
+    }
+}
+
+TEST(Game, TakesTheBricksInPlayFromTheTable) {
+    BrickTable table{};
+    table[0] = Brick{0, 0, 30, 10, 0x123456, 3};
+    table[5] = Brick{150, 0, 30, 10, 0, 0};       // empty slot
+    table[7] = Brick{0, 600, 30, 10, 0, 9};       // off the canvas
+    table[9] = Brick{200, 200, 1, 1, 0, 4};       // tiny, still painted
+    table[480] = Brick{100, 300, 30, 10, 0, 255}; // the spare slot takes part
+    const Game game(table);
+    ASSERT_EQ(game.bricks().size(), 3u);
+    EXPECT_EQ(game.bricks()[0].slot, 0);
+    EXPECT_EQ(game.bricks()[0].color, 0x123456);
+    EXPECT_EQ(game.bricks()[1].slot, 9);
+    EXPECT_EQ(game.bricks()[2].slot, 480);
+    EXPECT_EQ(game.bricks()[2].hardness, 255);
+    EXPECT_EQ(game.stats().bricksAtStart, 3);
+    EXPECT_EQ(game.stats().bricksLeft, 3);
+    EXPECT_EQ(game.stats().totalHardness, 3 + 4 + 255);
+    EXPECT_FALSE(game.stats().cleared);
+    EXPECT_TRUE(game.ball().waiting);
+    EXPECT_EQ(game.ball().x, game.paddleX() + 27);
+    EXPECT_EQ(game.ball().y + Game::BallSize, Game::PaddleTop);
+
+    // The game took a copy: editing the table afterwards changes nothing.
+    table[0].Hardness = 0;
+    EXPECT_EQ(game.bricks()[0].hardness, 3);
+}
+
+TEST(Game, AStageWithNoBrickInPlayIsClearedAtOnce) {
+    BrickTable table{};
+    table[3] = Brick{0, 500, 30, 10, 0, 5}; // below the canvas
+    GameOptions options;
+    options.autoPlay = true;
+    Game game(table, options);
+    EXPECT_TRUE(game.stats().cleared);
+    game.step();
+    EXPECT_EQ(game.stats().steps, 0);
+    EXPECT_TRUE(game.ball().waiting);
+}
+
+// The properties that hold after every step, over random stages (bricks
+// overlapping, off the grid, tiny), random speeds up to 1000x and random
+// input: the ball is never inside a brick or the paddle or beyond the
+// walls, moves at its constant speed never flatter than 20 degrees, and the
+// counts agree with the bricks.
+TEST(GameProperties, HoldAfterEveryStepOverRandomStages) {
+    const double speeds[] = {1, 3.7, 40, 400, 1000};
+    for (std::uint64_t seed = 1; seed <= 40; ++seed) {
+        const BrickTable table = RandomStage(seed, 3);
+        SplitMix64 input(seed * 7919);
+        GameOptions options;
+        options.seed = seed;
+        options.speedFactor = speeds[seed % 5];
+        options.autoPlay = seed % 2 == 0;
+        Game game(table, options);
+        std::int64_t hits = 0;
+        for (int step = 0; step < 2500 && !game.stats().cleared; ++step) {
+            const std::uint64_t what = input.next() % 64;
+            if (what == 0)
+                game.setPaddleTarget(input.uniform(-50, 410));
+            else if (what == 1)
+                game.launch(input.uniform(-90, 90));
+            else if (what == 2 && step % 500 == 0)
+                game.setAutoPlay(!game.autoPlay());
+            else if (what < 8)
+                game.launch();
+            game.step();
+
+            const auto where = [&] {
+                return "seed " + std::to_string(seed) + ", step " + std::to_string(step) +
+                       ": ball " + std::to_string(game.ball().x) + "," +
+                       std::to_string(game.ball().y);
+            };
+            ASSERT_EQ(WhatOverlaps(game), "") << where();
+            const Game::Ball& ball = game.ball();
+            if (!ball.waiting) {
+                ASSERT_NEAR(std::hypot(ball.dx, ball.dy), 1.0, 1e-12) << where();
+                ASSERT_GE(std::abs(ball.dy), MinVertical - 1e-12) << where();
+            }
+            ASSERT_GE(game.paddleX(), 0);
+            ASSERT_LE(game.paddleX(), Game::FieldWidth - Game::PaddleWidth);
+
+            const GameStats& s = game.stats();
+            ASSERT_GE(s.hits, hits) << where();
+            hits = s.hits;
+            std::int64_t taken = 0;
+            int left = 0;
+            for (const PlayBrick& b : game.bricks()) {
+                ASSERT_GE(b.hardness, 0);
+                taken += b.startHardness - b.hardness;
+                left += b.hardness > 0;
+            }
+            ASSERT_EQ(taken, s.hits) << where();
+            ASSERT_EQ(left, s.bricksLeft) << where();
+            ASSERT_EQ(s.cleared, left == 0) << where();
+        }
+    }
+}
+
+// A brick above the middle of the paddle, a ball launched straight up: it
+// bounces between the brick and the paddle until the brick has taken
+// exactly its hardness in hits, and then flies through to the top wall.
+TEST(Game, ABrickGoesAfterExactlyItsHardnessInHits) {
+    for (const int hardness : {1, 2, 7, 30, 255}) {
+        BrickTable table{};
+        table[100] = BrickAt(150, 200, 210, 210, hardness);
+        table[101] = BrickAt(0, 0, 30, 10); // keeps the game going afterwards
+        GameOptions options;
+        options.speedFactor = 20;
+        Game game(table, options);
+        game.launch(0);
+        // Until the brick breaks, the ball stays below it; then it flies
+        // past, up to the top wall.
+        ASSERT_TRUE(StepUntil(game, 100000, [&] {
+            if (game.bricks()[0].hardness > 0) {
+                EXPECT_GE(game.ball().y, 210) << hardness;
+            }
+            return game.ball().y < 150;
+        })) << hardness;
+        EXPECT_EQ(game.stats().hits, hardness);
+        EXPECT_EQ(game.bricks()[0].hardness, 0);
+        EXPECT_EQ(game.stats().paddleHits, hardness) << "one trip per hit";
+        EXPECT_EQ(game.stats().bricksLeft, 1);
+        EXPECT_EQ(game.stats().livesLost, 0);
+    }
+}
+
+TEST(Game, AStageOfHardnessOneIsClearedAfterOneHitPerBrick) {
+    std::vector<BrickTable> stages{FullStage(1)};
+    for (std::uint64_t seed = 100; seed < 110; ++seed)
+        stages.push_back(RandomStage(seed, 1));
+    for (std::size_t i = 0; i < stages.size(); ++i) {
+        GameOptions options;
+        options.autoPlay = true;
+        options.seed = i;
+        options.speedFactor = 8;
+        Game game(stages[i], options);
+        ASSERT_GT(game.stats().bricksAtStart, 0);
+        ASSERT_TRUE(StepUntil(game, 2000000, [&] { return game.stats().cleared; })) << i;
+        EXPECT_EQ(game.stats().hits, game.stats().bricksAtStart) << i;
+        EXPECT_EQ(game.stats().bricksLeft, 0);
+        for (const PlayBrick& b : game.bricks())
+            EXPECT_EQ(b.hardness, 0);
+    }
+}
+
+TEST(Game, ReplayingTheSameInputsGivesTheSameGame) {
+    const BrickTable table = RandomStage(77, 4);
+    auto play = [&](std::uint64_t seed, std::vector<Game::Ball>& balls,
+                    std::vector<double>& paddles, std::vector<GameStats>& stats,
+                    std::vector<int>& hardness) {
+        GameOptions options;
+        options.seed = seed;
+        options.speedFactor = 3;
+        Game game(table, options);
+        SplitMix64 input(5); // the same input every time
+        for (int step = 0; step < 6000; ++step) {
+            if (input.next() % 100 == 0)
+                game.setPaddleTarget(input.uniform(0, 360));
+            if (step % 700 == 0)
+                game.launch(); // from the game's own generator
+            if (step == 3000)
+                game.setAutoPlay(true);
+            game.step();
+            balls.push_back(game.ball());
+            paddles.push_back(game.paddleX());
+            stats.push_back(game.stats());
+            for (const PlayBrick& b : game.bricks())
+                hardness.push_back(b.hardness);
+        }
+    };
+    std::vector<Game::Ball> balls[3];
+    std::vector<double> paddles[3];
+    std::vector<GameStats> stats[3];
+    std::vector<int> hardness[3];
+    play(9, balls[0], paddles[0], stats[0], hardness[0]);
+    play(9, balls[1], paddles[1], stats[1], hardness[1]);
+    play(10, balls[2], paddles[2], stats[2], hardness[2]);
+
+    auto same = [&](int a, int b) {
+        for (std::size_t i = 0; i < balls[a].size(); ++i) {
+            const Game::Ball &p = balls[a][i], &q = balls[b][i];
+            if (p.x != q.x || p.y != q.y || p.dx != q.dx || p.dy != q.dy ||
+                p.waiting != q.waiting || paddles[a][i] != paddles[b][i] ||
+                stats[a][i].hits != stats[b][i].hits || stats[a][i].steps != stats[b][i].steps ||
+                stats[a][i].livesLost != stats[b][i].livesLost)
+                return false;
+        }
+        return hardness[a] == hardness[b];
+    };
+    EXPECT_TRUE(same(0, 1));
+    EXPECT_GT(stats[0].back().hits, 0) << "the replay should have hit something";
+    EXPECT_FALSE(same(0, 2)) << "another seed launches at other angles";
+}
+
+// The ball comes straight down at x 177..183 (centre 180); the paddle is
+// moved so that the ball's centre meets it `offset` px from its middle.
+TEST(Game, WhereTheBallMeetsThePaddleSetsTheAngle) {
+    struct Case {
+        double offset;
+        double degrees; // from straight up, to the right
+    };
+    const Case cases[] = {{0, 0},   {15, 35},   {-15, -35}, {29, 29 * 70 / 30.0},
+                          {30, 70}, {-30, -70}, {32.5, 70}, {-32.5, -70}};
+    for (const Case& c : cases) {
+        GameOptions options;
+        options.speedFactor = 4;
+        Game game(AlmostEmpty(), options);
+        game.launch(0);
+        game.setPaddleTarget(180 - c.offset);
+        ASSERT_TRUE(StepUntil(game, 10000, [&] { return game.stats().paddleHits == 1; }))
+            << c.offset;
+        EXPECT_EQ(game.paddleX() + Game::PaddleWidth / 2.0, 180 - c.offset);
+        const double a = c.degrees * Pi / 180;
+        EXPECT_NEAR(game.ball().dx, std::sin(a), 1e-12) << c.offset;
+        EXPECT_NEAR(game.ball().dy, -std::cos(a), 1e-12) << c.offset;
+        EXPECT_GE(-game.ball().dy, MinVertical - 1e-12);
+    }
+}
+
+TEST(Game, ALostBallCountsAndWaitsOnThePaddle) {
+    BrickTable table{};
+    table[0] = BrickAt(0, 0, 30, 10);
+    GameOptions options;
+    options.speedFactor = 4;
+    Game game(table, options);
+    game.launch(0);
+    game.setPaddleTarget(0); // out of the ball's way
+    ASSERT_TRUE(StepUntil(game, 10000, [&] { return game.stats().livesLost == 1; }));
+    EXPECT_TRUE(game.ball().waiting);
+    EXPECT_EQ(game.ball().x, game.paddleX() + 27);
+    EXPECT_EQ(game.ball().y, Game::PaddleTop - Game::BallSize);
+    EXPECT_EQ(game.stats().paddleHits, 0);
+
+    // Waiting costs no game time, and the ball rides on the paddle.
+    const std::int64_t steps = game.stats().steps;
+    game.setPaddleTarget(300);
+    for (int i = 0; i < 100; ++i)
+        game.step();
+    EXPECT_EQ(game.stats().steps, steps);
+    EXPECT_TRUE(game.ball().waiting);
+    EXPECT_EQ(game.ball().x, game.paddleX() + 27);
+
+    // Auto play launches a waiting ball by itself.
+    game.setAutoPlay(true);
+    game.step();
+    EXPECT_FALSE(game.ball().waiting);
+    EXPECT_EQ(game.stats().steps, steps + 1);
+    EXPECT_EQ(game.stats().livesLost, 1);
+}
+
+// A wall of two bricks one pixel thick across the whole field holds the ball
+// below it at every speed, for as long as both bricks stand.
+TEST(Game, AThinWallHoldsAtEverySpeed) {
+    for (const double factor : {1.0, 10.0, 100.0, 1000.0, 10000.0}) {
+        BrickTable table{};
+        table[10] = BrickAt(0, 200, 180, 201, 255);
+        table[11] = BrickAt(180, 200, 360, 201, 255);
+        GameOptions options;
+        options.autoPlay = true;
+        options.speedFactor = factor;
+        options.seed = 3;
+        Game game(table, options);
+        for (int i = 0; i < 2000 && game.stats().bricksLeft == 2; ++i) {
+            game.step();
+            ASSERT_EQ(WhatOverlaps(game), "") << factor << "x, step " << i;
+            if (game.stats().bricksLeft == 2) {
+                ASSERT_GE(game.ball().y, 201) << factor << "x, step " << i;
+            }
+        }
+        EXPECT_GT(game.stats().hits, 0) << factor;
+    }
+}
+
+// The ball leaves the paddle at 45 degrees (top-right corner on the line
+// x - 183 = 486 - y) or at the angle that takes it to the left wall at
+// y = 400, and meets exactly a corner in one step that carries it 20 px past
+// the contact.
+TEST(Game, CornersAreMetExactlyAtAnySpeed) {
+    struct Case {
+        const char* what;
+        double degrees;
+        std::vector<std::pair<int, Brick>> bricks; // slot, brick
+        double contactX, contactY;                 // the ball's top-left corner at the contact
+        int sx, sy;                                // the signs of its direction afterwards
+        int hitSlot;                               // -1: no brick is hit
+    };
+    // Past the corner (277, 386) of a brick to the upper left, overlapping
+    // it by 1e-12 px, which is no contact.
+    const double by = std::atan((100 - 1e-12) / 100) * 180 / Pi;
+    // To the wall a hair below the brick's corner: the ball touches the
+    // corner without meeting the brick's face, and the way back up-right is
+    // closed by that corner.
+    const double wall = -std::atan(177.0 / (86 - 1e-11)) * 180 / Pi;
+    const Case cases[] = {
+        {"a lone brick's corner", 45, {{5, BrickAt(283, 376, 313, 386)}}, 277, 386, -1, 1, 5},
+        {"the seam of two bricks in a row",
+         45,
+         {{5, BrickAt(283, 376, 313, 386)}, {6, BrickAt(253, 376, 283, 386)}},
+         277,
+         386,
+         1,
+         1,
+         6},
+        {"the seam of two bricks in a column",
+         45,
+         {{5, BrickAt(283, 376, 313, 386)}, {17, BrickAt(283, 386, 313, 396)}},
+         277,
+         386,
+         -1,
+         -1,
+         17},
+        {"an inner corner of two bricks",
+         45,
+         {{6, BrickAt(253, 376, 283, 386)}, {17, BrickAt(283, 386, 313, 396)}},
+         277,
+         386,
+         -1,
+         1,
+         17},
+        {"passing a brick's corner", by, {{5, BrickAt(247, 376, 277, 386)}}, 277, 386, 1, -1, -1},
+        {"a brick's corner beside the left wall",
+         wall,
+         {{2, BrickAt(6, 300, 100, 400)}},
+         0,
+         400 + 1e-11,
+         1,
+         1,
+         -1},
+    };
+    for (const double extra : {20.0, 2000.0}) {
+        for (const Case& c : cases) {
+            BrickTable table{};
+            for (const auto& [slot, brick] : c.bricks)
+                table[static_cast<std::size_t>(slot)] = brick;
+            table[479] = BrickAt(0, 0, 1, 1); // far away, so the game does not end
+            const double toContact = std::hypot(c.contactX - 177, c.contactY - 486);
+            GameOptions options;
+            options.speedFactor = FactorForStep(toContact + extra);
+            Game game(table, options);
+            game.launch(c.degrees);
+            const double adx = std::abs(game.ball().dx), ady = std::abs(game.ball().dy);
+            game.step();
+            ASSERT_EQ(WhatOverlaps(game), "") << c.what;
+            if (extra > 100)
+                continue; // many more bounces: only that nothing is entered
+            EXPECT_NEAR(game.ball().x, c.contactX + c.sx * adx * extra, 1e-9) << c.what;
+            EXPECT_NEAR(game.ball().y, c.contactY + c.sy * ady * extra, 1e-9) << c.what;
+            EXPECT_EQ(game.ball().dx > 0 ? 1 : -1, c.sx) << c.what;
+            EXPECT_EQ(game.ball().dy > 0 ? 1 : -1, c.sy) << c.what;
+            EXPECT_EQ(game.stats().hits, c.hitSlot < 0 ? 0 : 1) << c.what;
+            for (const PlayBrick& b : game.bricks()) {
+                EXPECT_EQ(b.hardness, b.slot == c.hitSlot ? 0 : b.startHardness)
+                    << c.what << ": slot " << b.slot;
+            }
+        }
+    }
+}
+
+// A ball at the left wall beside the paddle, which closes the gap to exactly
+// the ball's width: it is not caught bouncing between the two without
+// moving, but falls straight down and is lost.
+TEST(Game, ABallSqueezedBetweenTheWallAndThePaddleFallsThrough) {
+    GameOptions options;
+    options.paddleSpeed = std::numeric_limits<double>::infinity();
+    Game game(AlmostEmpty(), options);
+    ASSERT_TRUE(game.placeBall(0, 490, 1, 1));
+    game.setPaddleTarget(-1000);
+    game.step();
+    EXPECT_EQ(game.paddleX(), 6) << "the paddle stops at the ball";
+    EXPECT_EQ(game.ball().x, 0);
+    EXPECT_EQ(game.ball().dx, 0);
+    EXPECT_EQ(game.ball().dy, 1);
+    ASSERT_TRUE(StepUntil(game, 100, [&] { return game.stats().livesLost == 1; }));
+    EXPECT_EQ(game.stats().paddleHits, 0);
+}
+
+TEST(Game, PlaceBallRefusesPlacesTheBallCannotBe) {
+    BrickTable table{};
+    table[0] = BrickAt(100, 100, 130, 110);
+    Game game(table);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_FALSE(game.placeBall(97, 105, 0, -1));  // overlaps the brick
+    EXPECT_FALSE(game.placeBall(150, 488, 0, -1)); // overlaps the paddle
+    EXPECT_FALSE(game.placeBall(-0.5, 200, 0, -1));
+    EXPECT_FALSE(game.placeBall(354.5, 200, 0, -1));
+    EXPECT_FALSE(game.placeBall(100, 520, 0, -1));
+    EXPECT_FALSE(game.placeBall(100, 200, 0, 0));
+    EXPECT_FALSE(game.placeBall(nan, 200, 0, -1));
+    EXPECT_FALSE(game.placeBall(100, 200, nan, -1));
+    EXPECT_TRUE(game.ball().waiting);
+    EXPECT_TRUE(game.placeBall(94, 110, 3, -4)); // touching the brick's corner
+    EXPECT_FALSE(game.ball().waiting);
+    EXPECT_EQ(game.ball().dx, 0.6);
+    EXPECT_EQ(game.ball().dy, -0.8);
+}
+
+TEST(Game, NonsenseInputHasAClearOutcome) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    GameOptions options;
+    options.speedFactor = nan;
+    options.paddleSpeed = nan;
+    Game game(FullStage(1), options);
+    EXPECT_EQ(game.speedFactor(), 1);
+    game.setSpeedFactor(-5);
+    EXPECT_GT(game.speedFactor(), 0);
+    game.setSpeedFactor(inf);
+    EXPECT_EQ(game.speedFactor(), 10000);
+    game.setSpeedFactor(1);
+
+    game.setPaddleTarget(nan); // ignored: the paddle stays in the middle
+    game.step();
+    EXPECT_EQ(game.paddleX(), 150);
+    game.setPaddleTarget(inf); // to the right wall
+    for (int i = 0; i < 240; ++i)
+        game.step();
+    EXPECT_EQ(game.paddleX(), Game::FieldWidth - Game::PaddleWidth);
+
+    game.launch(nan); // straight up
+    EXPECT_EQ(game.ball().dx, 0);
+    EXPECT_EQ(game.ball().dy, -1);
+    game.launch(30); // already moving: nothing
+    EXPECT_EQ(game.ball().dx, 0);
+    for (int i = 0; i < 240; ++i)
+        game.step();
+    EXPECT_EQ(WhatOverlaps(game), "");
+}
