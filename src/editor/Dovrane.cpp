@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 
 namespace dovrane {
@@ -38,6 +39,9 @@ Dovrane::Dovrane(QWidget* parent) : QMainWindow(parent) {
     connect(Picture1, &Canvas::MouseDown, this, &Dovrane::Picture1_MouseDown);
     connect(Picture1, &Canvas::MouseMove, this, &Dovrane::Picture1_MouseMove);
     connect(Picture1, &Canvas::MouseUp, this, &Dovrane::Picture1_MouseUp);
+    connect(Picture1, &Canvas::KeyDown, this, &Dovrane::Picture1_KeyDown);
+    connect(Picture1, &Canvas::KeyUp, this, &Dovrane::Picture1_KeyUp);
+    MoveCursor(0);
 
     Stage = new StageDocument(this);
     connect(Stage, &StageDocument::TableChanged, this,
@@ -63,6 +67,9 @@ Dovrane::Dovrane(QWidget* parent) : QMainWindow(parent) {
     connect(Timer1, &QTimer::timeout, this, &Dovrane::Timer1_Timer);
 
     CommonDialog1 = CommonDialog::Create(this);
+    // The window, not the canvas, has the keyboard at first, so the canvas
+    // shows no cell cursor until it is clicked or reached with Tab.
+    setFocus();
 
     Form_Load();
     Timer1->start();
@@ -184,6 +191,8 @@ void Dovrane::EditSlot(int button, int slot) {
 
 void Dovrane::Picture1_MouseDown(int Button, int /*Shift*/, double X, double Y) {
     lastPointer_ = QPointF(X, Y);
+    if (const int k = CellIndex(X, Y); k >= 0)
+        MoveCursor(k); // the keyboard goes on from the cell clicked
     EditAlong(Button, X, Y, X, Y);
 }
 
@@ -195,6 +204,61 @@ void Dovrane::Picture1_MouseMove(int Button, int /*Shift*/, double X, double Y) 
 void Dovrane::Picture1_MouseUp(int /*Button*/, int /*Shift*/, double /*X*/, double /*Y*/) {
     // The stroke ends when the last button held is let go.
     if (Picture1->ButtonsHeld() == 0)
+        Stage->EndStroke();
+}
+
+void Dovrane::MoveCursor(int slot) {
+    cursorSlot_ = slot;
+    const int cx = slot % GridColumns * CellWidth;
+    const int cy = slot / GridColumns * CellHeight;
+    Picture1->SetCursorBox(QRect(QPoint(cx, cy), QPoint(cx + CellWidth, cy + CellHeight)));
+}
+
+void Dovrane::Picture1_KeyDown(int KeyCode, int Shift) {
+    // The keyboard does what the mouse does, at the cell cursor: Space or
+    // Enter a left click, Delete or BackSpace a right click, an arrow key
+    // with Shift a drag with the left button (one step until Shift is let go).
+    int column = cursorSlot_ % GridColumns;
+    int row = cursorSlot_ / GridColumns;
+    switch (KeyCode) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+        column += KeyCode == Qt::Key_Left ? -1 : KeyCode == Qt::Key_Right ? 1 : 0;
+        row += KeyCode == Qt::Key_Up ? -1 : KeyCode == Qt::Key_Down ? 1 : 0;
+        column = std::clamp(column, 0, GridColumns - 1);
+        row = std::clamp(row, 0, GridRows - 1);
+        const bool drag = (Shift & 1) != 0;
+        if (drag)
+            EditSlot(Canvas::LeftButton, cursorSlot_);
+        else
+            Stage->EndStroke();
+        MoveCursor(column + row * GridColumns);
+        if (drag)
+            EditSlot(Canvas::LeftButton, cursorSlot_);
+        break;
+    }
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        Stage->EndStroke();
+        EditSlot(Canvas::LeftButton, cursorSlot_);
+        Stage->EndStroke();
+        break;
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+        Stage->EndStroke();
+        EditSlot(Canvas::RightButton, cursorSlot_);
+        Stage->EndStroke();
+        break;
+    default:
+        break;
+    }
+}
+
+void Dovrane::Picture1_KeyUp(int KeyCode, int /*Shift*/) {
+    if (KeyCode == Qt::Key_Shift && Picture1->ButtonsHeld() == 0)
         Stage->EndStroke();
 }
 

@@ -25,6 +25,10 @@ class MenuItem;
 class Dovrane : public QMainWindow {
     Q_OBJECT
   public:
+    // The current cell of the keyboard cursor; the canvas shows it while it
+    // has the keyboard focus.
+    int CursorSlot() const { return cursorSlot_; }
+
     static constexpr std::int32_t GridLineColor = 0x00FFFF00;   // cyan
     static constexpr std::int32_t CanvasBackColor = 0x00BF9268; // 0x00BBGGRR
     static constexpr int ClientWidth = 371;
@@ -67,6 +71,8 @@ class Dovrane : public QMainWindow {
     void Picture1_MouseDown(int Button, int Shift, double X, double Y);
     void Picture1_MouseMove(int Button, int Shift, double X, double Y);
     void Picture1_MouseUp(int Button, int Shift, double X, double Y);
+    void Picture1_KeyDown(int KeyCode, int Shift);
+    void Picture1_KeyUp(int KeyCode, int Shift);
     void grid_Click();
     void Alldelate_Click();
     void end_Click();
@@ -93,6 +99,8 @@ class Dovrane : public QMainWindow {
     // between two pointer positions passes through.
     void EditAlong(int button, double x0, double y0, double x1, double y1);
     void EditSlot(int button, int slot);
+    // Moves the keyboard's cell cursor to the slot (0..479).
+    void MoveCursor(int slot);
     void StageChanged(StageDocument::Change how);
     // The file dialog with the settings Open and Save As share.
     CommonDialog& PrepareFileDialog(const QString& title);
@@ -102,6 +110,7 @@ class Dovrane : public QMainWindow {
     bool redrawDue_ = true;
     QPointF lastPointer_; // the position of the last mouse event on the canvas
     std::vector<int> strokeCells_;
+    int cursorSlot_ = 0; // the cell the keyboard edits
 };
 
 } // namespace dovrane

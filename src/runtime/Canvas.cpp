@@ -2,6 +2,7 @@
 
 #include "Colors.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -42,6 +43,8 @@ Canvas::Canvas(QWidget* parent)
     setFixedSize(ClientWidth + 2 * BorderWidth, ClientHeight + 2 * BorderWidth);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_StaticContents);
+    // A click or Tab gives the canvas the keyboard.
+    setFocusPolicy(Qt::StrongFocus);
     image_.fill(ToQRgb(backColor_));
 }
 
@@ -141,6 +144,44 @@ void Canvas::paintEvent(QPaintEvent* event) {
         painter.drawImage(target, image_, target.translated(-ClientOrigin()));
     if (!contentsRect().contains(event->rect()))
         drawFrame(&painter);
+    if (hasFocus() && !cursorBox_.isEmpty()) {
+        // White under black dots, so that it shows on any colour.
+        const QRect box = cursorBox_.translated(ClientOrigin());
+        painter.setClipRect(contentsRect());
+        painter.setPen(QPen(Qt::white, 0));
+        painter.drawRect(box.adjusted(0, 0, -1, -1));
+        painter.setPen(QPen(Qt::black, 0, Qt::DotLine));
+        painter.drawRect(box.adjusted(0, 0, -1, -1));
+    }
+}
+
+void Canvas::SetCursorBox(const QRect& box) {
+    if (box == cursorBox_)
+        return;
+    if (hasFocus())
+        update(cursorBox_.translated(ClientOrigin()));
+    cursorBox_ = box;
+    if (hasFocus())
+        update(cursorBox_.translated(ClientOrigin()));
+}
+
+void Canvas::keyPressEvent(QKeyEvent* event) {
+    emit KeyDown(event->key(), ShiftCode(event->modifiers()));
+}
+
+void Canvas::keyReleaseEvent(QKeyEvent* event) {
+    if (!event->isAutoRepeat())
+        emit KeyUp(event->key(), ShiftCode(event->modifiers()));
+}
+
+void Canvas::focusInEvent(QFocusEvent* event) {
+    QFrame::focusInEvent(event);
+    update(cursorBox_.translated(ClientOrigin()));
+}
+
+void Canvas::focusOutEvent(QFocusEvent* event) {
+    QFrame::focusOutEvent(event);
+    update(cursorBox_.translated(ClientOrigin()));
 }
 
 void Canvas::mousePressEvent(QMouseEvent* event) {

@@ -60,6 +60,12 @@ class Canvas : public QFrame {
     const QImage& Image() const { return image_; }
     // The buttons held after the last mouse event the canvas received.
     int ButtonsHeld() const { return held_; }
+
+    // The keyboard cursor: a one-pixel dotted outline along the edges of
+    // the box (both corners included), drawn over the kept image, never
+    // into it, and only while the canvas has the keyboard focus.
+    void SetCursorBox(const QRect& box);
+    QRect CursorBox() const { return cursorBox_; }
     QPoint ClientOrigin() const { return contentsRect().topLeft(); }
 
   signals:
@@ -71,12 +77,20 @@ class Canvas : public QFrame {
     // Button: the button released; shift as above. Buttons still held are
     // not reported here: the next MouseMove tells them.
     void MouseUp(int button, int shift, double x, double y);
+    // A key pressed or let go while the canvas has the keyboard focus: the
+    // key (Qt::Key) and the shift codes as above.
+    void KeyDown(int key, int shift);
+    void KeyUp(int key, int shift);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
   private:
     void UpdateChangedBoxes();
@@ -85,6 +99,7 @@ class Canvas : public QFrame {
     std::int32_t backColor_ = 0x00FFFFFF;
     bool batching_ = false;
     int held_ = 0;
+    QRect cursorBox_;
     // The boxes changed in the current batch, in the order they changed, and
     // room for the regions made of them.
     std::vector<QRect> changedBoxes_;

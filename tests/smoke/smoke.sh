@@ -70,7 +70,7 @@ shot() {
 xdotool key ctrl+z
 shot undone.png
 [ "$(pixel undone.png $((ox + 170)) $((oy + 205)))" = 6892BF ] || fail "Ctrl+Z left the red brick"
-[ "$(pixel undone.png $((ox + 165)) $((oy + 200)))" = 00FFFF ] || fail "the grid is not back after Ctrl+Z"
+[ "$(pixel undone.png $((ox + 45)) $((oy + 20)))" = 00FFFF ] || fail "the grid is not back after Ctrl+Z"
 [ "$(pixel undone.png $((ox + 31)) $((oy + 21)))" = FFFFFF ] || fail "Ctrl+Z took more than one step"
 xdotool key ctrl+y
 shot redone.png

@@ -1,5 +1,5 @@
-// Feeds the editor and the palette a long run of random user events, undo
-// and redo among them, and checks after every one that the stage is still
+// Feeds the editor and the palette a long run of random user events, undo,
+// redo and the canvas's keys among them, and checks after every one that the stage is still
 // whole: every slot 0..479 holds six zeros or a brick in its own cell with a
 // hardness from 1 to 30, and the history holds no more than its limit.
 // At the end (and every 10,000 events) the canvas must equal a fresh redraw
@@ -100,6 +100,8 @@ class Soak {
             what = key(Qt::Key_Z, "undo (Ctrl+Z)");
         else if (roll < 955)
             what = key(Qt::Key_Y, "redo (Ctrl+Y)");
+        else if (roll < 975)
+            what = canvasKey();
         else
             what = processEvents();
         ++counts_[what.substr(0, what.find_first_of(" ,0123456789/"))];
@@ -224,6 +226,20 @@ class Soak {
         if (possible && moves == 0)
             return std::string(name) + " did nothing: FAIL";
         return std::string(name) + (active == &w_ ? " in the editor" : " in the palette");
+    }
+
+    // A key of the keyboard's cell cursor, typed into the canvas.
+    std::string canvasKey() {
+        static const std::vector<Qt::Key> keys{Qt::Key_Left,   Qt::Key_Right,    Qt::Key_Up,
+                                               Qt::Key_Down,   Qt::Key_Space,    Qt::Key_Return,
+                                               Qt::Key_Delete, Qt::Key_Backspace};
+        const Qt::Key k = pickOf(keys);
+        const bool shift = pick(3) == 0;
+        QKeyEvent press(QEvent::KeyPress, k, shift ? Qt::ShiftModifier : Qt::NoModifier);
+        QApplication::sendEvent(w_.Picture1, &press);
+        if (shift && pick(2) == 0)
+            QTest::keyRelease(w_.Picture1, Qt::Key_Shift);
+        return "canvas key " + std::to_string(k) + (shift ? " with Shift" : "");
     }
 
     OptionDialog1* palette() const {

@@ -341,6 +341,99 @@ class TestEditor : public QObject {
         QCOMPARE(w->brickTable()[0], Brick{});
     }
 
+    // The canvas by keyboard: a cell cursor that only shows with the focus
+    // and is never part of the kept image; arrows move it and stop at the
+    // grid's edges; Space and Enter place, Delete and BackSpace erase, each
+    // one step; Shift with arrows places along the way as one step.
+    void theCanvasCanBeDrawnWithTheKeyboard() {
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        const QPoint o = canvas()->ClientOrigin();
+        auto shown = [this] {
+            return canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        auto cursorShows = [&](int slot) {
+            const QImage screen = shown();
+            const int cx = slot % 12 * 30, cy = slot / 12 * 10;
+            int differing = 0;
+            for (int x = cx; x <= cx + 30; ++x)
+                for (int y : {cy, cy + 10})
+                    differing += screen.pixel(o + QPoint(x, y)) != canvas()->Image().pixel(x, y);
+            return differing > 10;
+        };
+        QVERIFY(!canvas()->hasFocus()); // the window has the keyboard at first
+        QVERIFY(!cursorShows(0));
+        QTest::keyClick(w.get(), Qt::Key_Tab);
+        QVERIFY(canvas()->hasFocus());
+        QVERIFY(cursorShows(0));
+        QVERIFY(canvasIsPlain()); // not in the kept image
+
+        auto key = [this](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+            QTest::keyClick(canvas(), k, m);
+        };
+        key(Qt::Key_Left);
+        key(Qt::Key_Up);
+        QCOMPARE(w->CursorSlot(), 0);
+        for (int i = 0; i < 15; ++i)
+            key(Qt::Key_Right);
+        QCOMPARE(w->CursorSlot(), 11);
+        for (int i = 0; i < 45; ++i)
+            key(Qt::Key_Down);
+        QCOMPARE(w->CursorSlot(), 479);
+        key(Qt::Key_Space);
+        key(Qt::Key_Left);
+        key(Qt::Key_Enter);
+        key(Qt::Key_Up);
+        key(Qt::Key_Return);
+        QCOMPARE(w->brickTable()[479], (Brick{330, 390, 30, 10, White, 2}));
+        QCOMPARE(w->brickTable()[478].Hardness, std::uint8_t(2));
+        QCOMPARE(w->brickTable()[466].Hardness, std::uint8_t(2));
+        QCOMPARE(w->Stage->History().count(), 3);
+        tick();
+        QVERIFY(BoxIs(canvas(), 331, 391, 359, 399, White));
+        QVERIFY(cursorShows(466));
+        QVERIFY(!cursorShows(479));
+
+        key(Qt::Key_Delete);
+        QCOMPARE(w->brickTable()[466], Brick{});
+        QVERIFY(BoxIs(canvas(), 300, 380, 330, 390, Back)); // painted at once, like a right click
+        key(Qt::Key_Down);
+        key(Qt::Key_Backspace);
+        QCOMPARE(w->brickTable()[478], Brick{});
+        QCOMPARE(w->Stage->History().count(), 5);
+
+        // Shift with arrows: a drag from cell 0 along row 0 and down.
+        for (int i = 0; i < 50; ++i)
+            key(Qt::Key_Up);
+        for (int i = 0; i < 15; ++i)
+            key(Qt::Key_Left);
+        // (QTest would press and let go of Shift around each key.)
+        auto withShiftHeld = [this](Qt::Key k) {
+            for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+                QKeyEvent event(type, k, Qt::ShiftModifier);
+                QApplication::sendEvent(canvas(), &event);
+            }
+        };
+        QTest::keyPress(canvas(), Qt::Key_Shift);
+        withShiftHeld(Qt::Key_Right);
+        withShiftHeld(Qt::Key_Right);
+        withShiftHeld(Qt::Key_Down);
+        QTest::keyRelease(canvas(), Qt::Key_Shift);
+        for (int k : {0, 1, 2, 14})
+            QCOMPARE(w->brickTable()[static_cast<std::size_t>(k)].Hardness, std::uint8_t(2));
+        QCOMPARE(w->Stage->History().count(), 6);
+        w->undo_Click();
+        for (int k : {0, 1, 2, 14})
+            QCOMPARE(w->brickTable()[static_cast<std::size_t>(k)], Brick{});
+
+        // A click moves the cursor to the cell clicked; without the focus
+        // the cursor is gone.
+        QTest::mouseClick(canvas(), Qt::LeftButton, {}, QPoint(100, 100) + o);
+        QCOMPARE(w->CursorSlot(), 3 + 10 * 12);
+        canvas()->clearFocus();
+        QVERIFY(!cursorShows(123));
+    }
+
     void exitAndTheFrameCloseTheirPalette() {
         QPointer<OptionDialog1> palette = w->findChild<OptionDialog1*>();
         QVERIFY(palette);
