@@ -2,6 +2,7 @@
 
 #include "Module1.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -55,6 +56,22 @@ void EraseBrick(BrickTable& table, double x, double y) {
 void ClearAllBricks(BrickTable& table) {
     for (int k = 0; k < GridCellCount; ++k)
         table[static_cast<std::size_t>(k)] = Brick{};
+}
+
+PaintedBox BoxOf(const Brick& brick) {
+    const std::int64_t x1 = std::int64_t{brick.X} + 1, y1 = std::int64_t{brick.Y} + 1;
+    const std::int64_t x2 = std::int64_t{brick.X} + brick.Width - 1;
+    const std::int64_t y2 = std::int64_t{brick.Y} + brick.Height - 1;
+    return {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+}
+
+int BrickAt(const BrickTable& table, std::int64_t x, std::int64_t y) {
+    for (int k = SlotCount - 1; k >= 0; --k) {
+        const Brick& b = table[static_cast<std::size_t>(k)];
+        if (b.Hardness != 0 && BoxOf(b).Contains(x, y))
+            return k;
+    }
+    return -1;
 }
 
 } // namespace dovrane

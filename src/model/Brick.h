@@ -53,4 +53,22 @@ void EraseBrick(BrickTable& table, double x, double y);
 // Empty slots 0..479; slot 480 keeps what a stage file put there.
 void ClearAllBricks(BrickTable& table);
 
+// The box of pixels that the canvas paints for a brick: every pixel between
+// the corners (X + 1, Y + 1) and (X + Width - 1, Y + Height - 1), both
+// included, whichever way round they come, so a Width of 0 or 1 still
+// paints 3 or 2 pixels across. In 64 bits: the corners can leave the range
+// of X and Y. Not clipped to the canvas.
+struct PaintedBox {
+    std::int64_t left, top, right, bottom;
+    bool Contains(std::int64_t x, std::int64_t y) const {
+        return x >= left && x <= right && y >= top && y <= bottom;
+    }
+};
+PaintedBox BoxOf(const Brick& brick);
+
+// The slot of the brick drawn at pixel (x, y): the highest slot (0..480)
+// with a brick whose painted box covers it, as the redraw paints the slots
+// in order. -1 if no brick covers it.
+int BrickAt(const BrickTable& table, std::int64_t x, std::int64_t y);
+
 } // namespace dovrane

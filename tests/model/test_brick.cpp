@@ -120,3 +120,28 @@ TEST(Module1, StartsAtZero) {
     static_assert(std::is_same_v<decltype(Module1::CurrentHardness), std::uint8_t>);
     static_assert(std::is_same_v<decltype(Module1::PaletteOpen), std::int16_t>);
 }
+
+TEST(BrickAt, FindsTheHighestSlotWhosePaintedBoxCoversThePoint) {
+    BrickTable t{};
+    t[25] = Brick{30, 20, 30, 10, 0x000000FF, 5};  // an editor brick: pixels 31..59 x 21..29
+    t[0] = Brick{40, 22, 30, 10, 0x0000FF00, 1};   // off its cell, over slot 25's box
+    t[480] = Brick{100, 200, 7, 5, 0x00FF0000, 9}; // the hidden slot, odd size
+    t[1] = Brick{200, 300, 0, 0, 0x00FFFFFF, 3};   // zero size: corners 201 and 199
+    t[2] = Brick{300, 300, 30, 10, 0x00FFFFFF, 0}; // empty slot: not drawn
+    struct Case {
+        std::int64_t x, y;
+        int slot;
+    };
+    const Case cases[] = {
+        {31, 21, 25},  {45, 21, 25},  {59, 29, 25},    {60, 25, 0},     {30, 25, -1},
+        {41, 23, 25},  {65, 30, 0},   {101, 201, 480}, {106, 204, 480}, {107, 204, -1},
+        {199, 299, 1}, {201, 301, 1}, {198, 300, -1},  {315, 305, -1},  {-5, -5, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(BrickAt(t, c.x, c.y), c.slot) << c.x << "," << c.y;
+    const Brick far{32767, -32768, 255, 255, 1, 1};
+    const PaintedBox box = BoxOf(far);
+    EXPECT_EQ(box.left, 32768);
+    EXPECT_EQ(box.right, 33021);
+    EXPECT_EQ(box.top, -32767);
+}
