@@ -31,6 +31,10 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "qt6-qpa-plugins, fonts-ipafont-gothic, fonts-dejavu-core, qt6-translations-l10n")
 
+# The stage file type and the menu entry's file association take effect through the triggers
+# of these two packages.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "shared-mime-info, desktop-file-utils")
+
 # Debian ships binaries without their debug symbols, whatever the build type.
 set(CPACK_STRIP_FILES ON)
 

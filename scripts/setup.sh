@@ -6,7 +6,7 @@ DOVRANE_RUN_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plug
     fonts-ipafont-gothic fonts-dejavu-core qt6-translations-l10n)
 # What the tests and benchmarks need on top of that.
 DOVRANE_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick
-    desktop-file-utils appstream dpkg-dev file valgrind)
+    desktop-file-utils appstream dpkg-dev file valgrind shared-mime-info)
 
 dovrane_install_packages() {
     local missing=() pkg

@@ -1,3 +1,4 @@
+#include "CommandLine.h"
 #include "Dovrane.h"
 #include "Fonts.h"
 #include "Japanese.h"
@@ -7,6 +8,15 @@
 
 #include <csignal>
 
+namespace {
+
+void NameTheApplication() {
+    QCoreApplication::setApplicationName(QStringLiteral("Dovrane"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(DOVRANE_VERSION));
+}
+
+} // namespace
+
 int main(int argc, char* argv[]) {
     // Past a file size limit a write fails with EFBIG and the save is
     // reported; the default action of SIGXFSZ would end the editor instead,
@@ -15,18 +25,34 @@ int main(int argc, char* argv[]) {
 
     // The interface is Japanese, Qt's own dialogs included.
     dovrane::UseJapaneseFormats();
+
+    // The help and the version are printed without a display, as over ssh.
+    if (dovrane::AsksForHelpOrVersion(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        NameTheApplication();
+        dovrane::InstallJapaneseTranslations(app);
+        return dovrane::ParseCommandLine().exitCode;
+    }
+
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Dovrane"));
+    NameTheApplication();
     QApplication::setDesktopFileName(QStringLiteral("io.github.dovrane.Dovrane"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/io.github.dovrane.Dovrane.png")));
-
     dovrane::InstallJapaneseTranslations(app);
     dovrane::RegisterFontSubstitutions();
+
+    const dovrane::CommandLine commandLine = dovrane::ParseCommandLine();
+    if (commandLine.exitCode >= 0)
+        return commandLine.exitCode;
 
     dovrane::Dovrane window;
     window.show();
     // The palette was shown first and stays in front; the keyboard goes to
     // the editor, whose menus carry the shortcuts.
     window.activateWindow();
+    // A file named on the command line (or by the desktop, for a stage file
+    // opened from the file manager) opens as Open opens a chosen name.
+    if (!commandLine.file.isEmpty())
+        window.OpenStage(commandLine.file);
     return QApplication::exec();
 }

@@ -83,6 +83,11 @@ class Dovrane : public QMainWindow {
     void undo_Click();
     void redo_Click();
 
+    // Opens the stage file at name as Open does once a name is chosen: the
+    // command line and a file dropped on the window come here. False when
+    // the file exists but cannot be read, which the user is told of.
+    bool OpenStage(const QString& name);
+
     // Asks for a redraw at the next tick; the timer sleeps while none is due.
     // Whoever paints the canvas outside the handlers calls it.
     void ScheduleRedraw();
@@ -92,6 +97,9 @@ class Dovrane : public QMainWindow {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     void BuildMenus();
@@ -102,6 +110,9 @@ class Dovrane : public QMainWindow {
     // Moves the keyboard's cell cursor to the slot (0..479).
     void MoveCursor(int slot);
     void StageChanged(StageDocument::Change how);
+    // The text of the tooltip over canvas pixel (x, y): the settings of the
+    // brick drawn there, or nothing.
+    QString BrickToolTip(int x, int y) const;
     // The file dialog with the settings Open and Save As share.
     CommonDialog& PrepareFileDialog(const QString& title);
     bool WriteCurrentPath();

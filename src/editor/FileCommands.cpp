@@ -4,8 +4,13 @@
 #include "StageFile.h"
 
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QUrl>
 
 namespace dovrane {
 
@@ -38,7 +43,13 @@ void Dovrane::open_Click() {
         return;
     if (dialog.FileName.isEmpty())
         return;
-    const QString path = dialog.FileName;
+    OpenStage(dialog.FileName);
+}
+
+bool Dovrane::OpenStage(const QString& name) {
+    // A name relative to the current directory stays the same file when the
+    // current directory changes later.
+    const QString path = QFileInfo(name).absoluteFilePath();
     // The file is read into a copy of the stage as Clear All leaves it, so
     // that a file that cannot be read to its end changes nothing: not the
     // bricks, not the canvas, not CurrentPath, which a later Save would
@@ -49,10 +60,48 @@ void Dovrane::open_Click() {
     if (result.status == StageReadResult::Status::Unreadable) {
         ReportFileError(QStringLiteral("ファイル「%1」を読み込めませんでした。"), path,
                         QString::fromStdString(result.reason));
-        return;
+        return false;
     }
     // A name without a file starts a new, empty stage under that name.
     Stage->Open(table, path);
+    return true;
+}
+
+namespace {
+
+// The file that a drop would open: the first of the dragged names, if it
+// is a local file (not a folder, not a web address); empty otherwise.
+QString DroppedFile(const QMimeData* data) {
+    if (!data || !data->hasUrls() || data->urls().isEmpty())
+        return {};
+    const QUrl& first = data->urls().constFirst();
+    if (!first.isLocalFile() || QFileInfo(first.toLocalFile()).isDir())
+        return {};
+    return first.toLocalFile();
+}
+
+} // namespace
+
+void Dovrane::dragEnterEvent(QDragEnterEvent* event) {
+    // Refused, the drag shows the "no drop" cursor over the window.
+    if (!DroppedFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void Dovrane::dragMoveEvent(QDragMoveEvent* event) {
+    if (!DroppedFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void Dovrane::dropEvent(QDropEvent* event) {
+    const QString file = DroppedFile(event->mimeData());
+    if (file.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // Opened once the drop has finished, so that a message about a file that
+    // cannot be read does not hold up the program the file came from.
+    QMetaObject::invokeMethod(
+        this, [this, file] { OpenStage(file); }, Qt::QueuedConnection);
 }
 
 void Dovrane::Superscription_Click() {

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -153,6 +154,24 @@ void Canvas::paintEvent(QPaintEvent* event) {
         painter.setPen(QPen(Qt::black, 0, Qt::DotLine));
         painter.drawRect(box.adjusted(0, 0, -1, -1));
     }
+}
+
+bool Canvas::event(QEvent* event) {
+    if (event->type() != QEvent::ToolTip)
+        return QFrame::event(event);
+    // Asked for by Qt once the pointer rests; nothing runs in between.
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QPoint p = help->pos() - ClientOrigin();
+    const QString text = toolTipSource_ && contentsRect().contains(help->pos())
+                             ? toolTipSource_(p.x(), p.y())
+                             : QString();
+    if (text.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+    } else {
+        QToolTip::showText(help->globalPos(), text, this);
+    }
+    return true;
 }
 
 void Canvas::SetCursorBox(const QRect& box) {

@@ -8,6 +8,8 @@
 #include <QRegion>
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace dovrane {
@@ -66,6 +68,11 @@ class Canvas : public QFrame {
     // into it, and only while the canvas has the keyboard focus.
     void SetCursorBox(const QRect& box);
     QRect CursorBox() const { return cursorBox_; }
+
+    // Where the canvas's tooltips come from: the text for a client-area
+    // pixel, or an empty text for no tooltip there.
+    using ToolTipSource = std::function<QString(int x, int y)>;
+    void SetToolTipSource(ToolTipSource source) { toolTipSource_ = std::move(source); }
     QPoint ClientOrigin() const { return contentsRect().topLeft(); }
 
   signals:
@@ -83,6 +90,7 @@ class Canvas : public QFrame {
     void KeyUp(int key, int shift);
 
   protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -100,6 +108,7 @@ class Canvas : public QFrame {
     bool batching_ = false;
     int held_ = 0;
     QRect cursorBox_;
+    ToolTipSource toolTipSource_;
     // The boxes changed in the current batch, in the order they changed, and
     // room for the regions made of them.
     std::vector<QRect> changedBoxes_;

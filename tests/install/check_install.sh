@@ -22,17 +22,19 @@ desktop=$prefix/$datadir/applications/$id.desktop
 svg=$prefix/$datadir/icons/hicolor/scalable/apps/$id.svg
 png=$prefix/$datadir/icons/hicolor/48x48/apps/$id.png
 metainfo=$prefix/$datadir/metainfo/$id.metainfo.xml
+mime=$prefix/$datadir/mime/packages/$id.xml
 
 [ -x "$program" ] ||
     fail "$bindir/dovrane was not installed: src/CMakeLists.txt must define the dovrane" \
         "target and install(TARGETS dovrane RUNTIME DESTINATION \${CMAKE_INSTALL_BINDIR})"
-for f in "$desktop" "$svg" "$png" "$metainfo"; do
+for f in "$desktop" "$svg" "$png" "$metainfo" "$mime"; do
     [ -f "$f" ] || fail "${f#"$prefix"/} was not installed"
 done
 
 # The menu entry starts the installed program and names the installed icons.
 key() { sed -n "s/^$1=//p" "$desktop"; }
-[ "$(key Exec)" = dovrane ] || fail "Exec=$(key Exec), expected the installed program's name"
+[ "$(key Exec)" = "dovrane %f" ] ||
+    fail "Exec=$(key Exec), expected the installed program's name with the file to open"
 [ "$(key Icon)" = "$id" ] || fail "Icon=$(key Icon) matches no installed icon"
 file -b "$png" | grep -q '^PNG image data, 48 x 48,' ||
     fail "the 48x48 icon is $(file -b "$png")"
@@ -42,5 +44,11 @@ file -b "$svg" | grep -q 'SVG' || fail "the scalable icon is $(file -b "$svg")"
 grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
     fail "the metainfo does not launch $id.desktop"
 grep -q '<binary>dovrane</binary>' "$metainfo" || fail "the metainfo does not provide dovrane"
+
+# The stage file type is defined, and the menu entry and the metadata both claim it.
+type=application/x-dovrane-stage
+grep -q "<mime-type type=\"$type\">" "$mime" || fail "the installed file type is not $type"
+[ "$(key MimeType)" = "$type;" ] || fail "MimeType=$(key MimeType), expected $type;"
+grep -q "<mediatype>$type</mediatype>" "$metainfo" || fail "the metainfo does not provide $type"
 
 echo "installed: $(cd "$prefix" && find . -type f | sort | tr '\n' ' ')"
