@@ -1,16 +1,37 @@
 #include "Japanese.h"
 
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 
+#include <array>
+#include <clocale>
+#include <optional>
+
 namespace dovrane {
 
+namespace {
+
+// The desktop's values of the variables that UseJapaneseFormats changes.
+struct SavedVariable {
+    const char* name;
+    std::optional<QByteArray> value;
+};
+std::array<SavedVariable, 4> saved{
+    {{"LC_ALL", {}}, {"LANG", {}}, {"LC_TIME", {}}, {"LC_NUMERIC", {}}}};
+bool changed = false;
+
+} // namespace
+
 void UseJapaneseFormats() {
+    for (SavedVariable& v : saved)
+        v.value = qEnvironmentVariableIsSet(v.name) ? std::optional(qgetenv(v.name)) : std::nullopt;
+    changed = true;
     // Qt reads the system's locale from these variables when the application
-    // starts; LC_ALL would outrank the two set here, so its value moves to
-    // LANG, which ranks below every other one.
+    // object is made; LC_ALL would outrank the two set here, so its value
+    // moves to LANG, which ranks below every other one.
     const QByteArray all = qgetenv("LC_ALL");
     if (!all.isEmpty()) {
         qputenv("LANG", all);
@@ -22,6 +43,20 @@ void UseJapaneseFormats() {
 }
 
 void InstallJapaneseTranslations(QCoreApplication& app) {
+    if (changed) {
+        // The C library took its locale from the variables above too, and a
+        // desktop without the Japanese locale installed left it on plain
+        // ASCII. Qt keeps the formats it read; the C library goes back to
+        // the desktop's locale.
+        for (const SavedVariable& v : saved) {
+            if (v.value)
+                qputenv(v.name, *v.value);
+            else
+                qunsetenv(v.name);
+        }
+        changed = false;
+        std::setlocale(LC_ALL, "");
+    }
     auto* translator = new QTranslator(&app);
     if (translator->load(QStringLiteral("qtbase_ja"),
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

@@ -15,6 +15,7 @@
 #include <QtTest>
 
 #include <fstream>
+#include <langinfo.h>
 #include <memory>
 
 using namespace dovrane;
@@ -25,6 +26,10 @@ class TestJapanese : public QObject {
   private slots:
     void theDefaultLocaleIsJapanese() {
         QCOMPARE(QLocale().language(), QLocale::Japanese);
+        // The C library is back on the desktop's locale, whose character set
+        // converts window titles for the window manager (UTF-8 here).
+        QCOMPARE(QByteArray(nl_langinfo(CODESET)), QByteArray("UTF-8"));
+        QCOMPARE(qgetenv("LC_TIME"), QByteArray());
         // What Qt formats in the system's locale, as the file dialog does.
         QCOMPARE(QLocale::system().toString(QDate(2026, 12, 13), QLocale::ShortFormat),
                  QStringLiteral("2026/12/13"));
@@ -96,6 +101,10 @@ int main(int argc, char** argv) {
     // none, as a new user does.
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    // A desktop in a UTF-8 locale other than Japanese, as test machines are.
+    qputenv("LANG", "C.UTF-8");
+    qunsetenv("LC_ALL");
+    qunsetenv("LC_TIME");
     UseJapaneseFormats();
     QApplication app(argc, argv);
     InstallJapaneseTranslations(app);
