@@ -1,24 +1,30 @@
 #!/usr/bin/env bash
 # Start-up time, resident memory and idle CPU of the editor, beside the same
-# figures for a bare Qt 6 program that only shows an empty window, measured
-# in the same run so that the ratios hold on a busy machine.
+# figures for two Qt 6 programs measured in the same run, so that the ratios
+# hold on a busy machine:
+#   reference  bench/ui/reference_window: what the editor must show at the
+#              least (the same three Japanese menus, a line of text in IPA
+#              PGothic, a second window with a 30-entry list and two buttons)
+#   bare       bench/ui/bare_window: an empty window
 #
 #   bench/idle.sh [BUILD_DIR]
 #
-# Builds the editor and bench/ui/bare_window in BUILD_DIR (default
-# build/bench, a Release build), starts an X server of its own (Xvfb) and
-# measures one program at a time:
-#   start     from the fork of the program to the mapping of its last window
-#             (both windows for the editor): the median of STARTS runs
-#             (default 5), timed by an xev that watches the root window
-#   RSS       VmRSS of the process 5 s after its start; in brackets its
-#             RssAnon, the part that is not pages of files (libraries, fonts)
-#   idle CPU  utime + stime of the process (/proc/PID/stat) over the 10 s
-#             that follow; in brackets the threads' run time from schedstat,
-#             to the nanosecond; and the X server's utime + stime meanwhile
-# Before the 5 s are up the editor gets a full stage (a brick in each of the
-# 480 cells and a 481st record for slot 480) through File > Open, and the
-# grid through Ctrl+W; a screenshot checks that both are on the canvas.
+# Builds the three programs in BUILD_DIR (default build/bench, a Release
+# build), starts an X server of its own (Xvfb) and measures one program at a
+# time:
+#   start      from the fork of the program to the mapping of its last window:
+#              the median of STARTS runs (default 5), timed by an xev that
+#              watches the root window
+#   at start   VmRSS 3 s after the start, and in brackets its RssAnon (the
+#              part that is not pages of files: libraries, fonts)
+#   after Open the same once the program has shown Qt's file dialog through
+#              File > Open (Ctrl+O) and opened a file with it: for the editor
+#              a full stage (a brick in each of the 480 cells and a 481st
+#              record), then the grid through Ctrl+W; a screenshot checks that
+#              both are on the canvas
+#   idle CPU   utime + stime of the process (/proc/PID/stat) over the 10 s
+#              that follow; in brackets the threads' run time from schedstat,
+#              to the nanosecond; and the X server's utime + stime meanwhile
 # "bare + 10 ms timer" is the bare window with a QTimer that does nothing.
 # Prints figures; asserts no time.
 set -euo pipefail
@@ -31,9 +37,10 @@ starts=${STARTS:-5}
 
 dovrane_install_packages "${DOVRANE_RUN_PACKAGES[@]}" "${DOVRANE_TEST_PACKAGES[@]}" x11-utils
 dovrane_configure "$build" -DCMAKE_BUILD_TYPE=Release -DDOVRANE_BENCH=ON -DDOVRANE_TESTS=OFF
-cmake --build "$build" -j "$(nproc)" --target dovrane bare_window
+cmake --build "$build" -j "$(nproc)" --target dovrane bare_window reference_window
 editor=$build/src/dovrane
 bare=$build/bench/ui/bare_window
+reference=$build/bench/ui/reference_window
 
 tmp=$(mktemp -d)
 children=()
@@ -109,6 +116,7 @@ launch() {
     local command
     case $1 in
     editor) command=("$editor") ;;
+    reference) command=("$reference") ;;
     bare) command=("$bare") ;;
     bare_timer) command=("$bare" --timer) ;;
     esac
@@ -137,7 +145,7 @@ stop() {
     wait "$pid" 2>/dev/null || true
 }
 
-windows_of() { [ "$1" = editor ] && echo 2 || echo 1; }
+windows_of() { case $1 in editor | reference) echo 2 ;; *) echo 1 ;; esac; }
 
 # CPU of a process in clock ticks (utime + stime).
 cpu_ticks() {
@@ -176,17 +184,18 @@ window_shown() {
     return 1
 }
 
-load_full_stage() {
-    # A click on the hint line gives the editor the focus and edits nothing.
-    xdotool mousemove $((213 + 100)) $((179 + 420)) click 1
+# open_through_dialog X Y: gives the window at screen point (X, Y) the
+# keyboard with a click that edits nothing, opens the full stage through Qt's
+# file dialog (Ctrl+O) and waits for the dialog to close.
+open_through_dialog() {
+    xdotool mousemove "$1" "$2" click 1
     sleep 0.3
-    xdotool key alt+f
-    sleep 0.3
-    xdotool key o
+    xdotool key ctrl+o
     for _ in $(seq 100); do
         window_shown 'ファイルを開く' && break
         sleep 0.1
     done
+    window_shown "ファイルを開く" || fail "no file dialog appeared in the ${label[$p]}"
     sleep 0.3
     xdotool type --delay 2 "$stage"
     for _ in 1 2 3; do
@@ -194,8 +203,12 @@ load_full_stage() {
         sleep 0.5
         window_shown 'ファイルを開く' || break
     done
-    xdotool click 1 # the pointer is still on the hint line
+    window_shown 'ファイルを開く' && fail "the file dialog did not close"
+    xdotool click 1 # the pointer is still where it was
     sleep 0.3
+}
+
+check_full_stage() {
     xdotool key ctrl+w
     sleep 0.3
     # The canvas's client area stands at (219, 189) on the screen.
@@ -209,10 +222,16 @@ load_full_stage() {
     [ "$got" = 00FFFF ] || fail "pixel (30, 5) is $got on the screen: the grid is not on"
 }
 
-programs=(editor bare bare_timer)
-declare -A label=([editor]="editor, full stage, grid on" [bare]="bare window"
+# Where a click gives each program's main window the keyboard and edits
+# nothing: the editor's hint line, the reference's line of text, the bare
+# window (placed at the screen's corner without a window manager).
+declare -A focus_at=([editor]="$((213 + 100)) $((179 + 420))"
+    [reference]="$((213 + 100)) $((179 + 200))" [bare]="100 100")
+
+programs=(editor reference bare)
+declare -A label=([editor]="editor" [reference]="reference window" [bare]="bare window"
     [bare_timer]="bare window + 10 ms timer")
-declare -A start rss anon cpu run xcpu
+declare -A start rss anon rss_open anon_open cpu run xcpu
 
 echo "Start-up: $starts runs of each program, interleaved"
 declare -A samples
@@ -230,45 +249,74 @@ for p in "${programs[@]}"; do
     echo "  ${label[$p]}: ${samples[$p]}ms"
 done
 
-hz=$(getconf CLK_TCK)
-echo "Memory and idle CPU: one run of each program"
-for p in "${programs[@]}"; do
-    launch "$p"
-    wait_mapped "$(windows_of "$p")" >/dev/null
-    if [ "$p" = editor ]; then
-        echo "  editor RSS when its windows are mapped, before File > Open:" \
-            "$(mib "$(rss_kib "$pid")") MiB"
-        load_full_stage
-    fi
+# wait_until MICROSECONDS_AFTER_START
+wait_until() {
+    local now
     now=$(micros "$EPOCHREALTIME")
-    [ $((now - t0)) -lt 5000000 ] || echo "  (${label[$p]}: ready only after $(((now - t0) / 1000)) ms)"
-    while [ $((now - t0)) -lt 5000000 ]; do
+    while [ $((now - t0)) -lt "$1" ]; do
         sleep 0.05
         now=$(micros "$EPOCHREALTIME")
     done
-    rss[$p]=$(rss_kib "$pid")
-    anon[$p]=$(rss_kib "$pid" RssAnon)
+}
+
+hz=$(getconf CLK_TCK)
+# idle_cpu P: the CPU figures of the running program over 10 s.
+idle_cpu() {
+    local c0 c1 n0 n1 x0 x1
     c0=$(cpu_ticks "$pid") n0=$(run_ns "$pid") x0=$(cpu_ticks "$xserver")
     sleep 10
     c1=$(cpu_ticks "$pid") n1=$(run_ns "$pid") x1=$(cpu_ticks "$xserver")
-    cpu[$p]=$(((c1 - c0) * 1000 / hz))
-    run[$p]=$(awk -v a="$n0" -v b="$n1" 'BEGIN { printf "%.1f", (b - a) / 1e6 }')
-    xcpu[$p]=$(((x1 - x0) * 1000 / hz))
+    cpu[$1]=$(((c1 - c0) * 1000 / hz))
+    run[$1]=$(awk -v a="$n0" -v b="$n1" 'BEGIN { printf "%.1f", (b - a) / 1e6 }')
+    xcpu[$1]=$(((x1 - x0) * 1000 / hz))
+}
+
+echo "Memory before and after an Open, and idle CPU: one run of each program"
+for p in "${programs[@]}"; do
+    launch "$p"
+    wait_mapped "$(windows_of "$p")" >/dev/null
+    wait_until 3000000
+    rss[$p]=$(rss_kib "$pid")
+    anon[$p]=$(rss_kib "$pid" RssAnon)
+    # shellcheck disable=SC2086
+    open_through_dialog ${focus_at[$p]}
+    [ "$p" = editor ] && check_full_stage
+    sleep 2
+    rss_open[$p]=$(rss_kib "$pid")
+    anon_open[$p]=$(rss_kib "$pid" RssAnon)
+    idle_cpu "$p"
     stop
 done
+launch bare_timer
+wait_mapped 1 >/dev/null
+wait_until 3000000
+rss[bare_timer]=$(rss_kib "$pid")
+anon[bare_timer]=$(rss_kib "$pid" RssAnon)
+idle_cpu bare_timer
+stop
 
 echo
-echo "Idle CPU: utime + stime over 10 s (the threads' run time from schedstat); the X server's"
-echo "utime + stime over the same 10 s."
-printf '%-27s %9s %19s %26s %14s\n' "" "start" "RSS (anon)" "idle CPU" "X server CPU"
-for p in "${programs[@]}"; do
-    printf '%-27s %6s ms %5s (%4s) MiB %9s ms (%7s ms) %11s ms\n' "${label[$p]}" "${start[$p]}" \
-        "$(mib "${rss[$p]}")" "$(mib "${anon[$p]}")" "${cpu[$p]}" "${run[$p]}" "${xcpu[$p]}"
+echo "Memory in MiB, RSS (anon). Idle CPU: utime + stime over 10 s (the threads' run time from"
+echo "schedstat); the X server's utime + stime over the same 10 s. The editor idles with the full"
+echo "stage and the grid on."
+printf '%-26s %8s %19s %19s %26s %9s\n' "" "start" "at start" "after Open" "idle CPU" "X server"
+for p in "${programs[@]}" bare_timer; do
+    after="" shown_start="${start[$p]:-} ms"
+    [ -n "${rss_open[$p]:-}" ] && after="$(mib "${rss_open[$p]}") ($(mib "${anon_open[$p]}"))"
+    [ -z "${start[$p]:-}" ] && shown_start=""
+    printf '%-26s %8s %19s %19s %9s ms (%7s ms) %6s ms\n' "${label[$p]}" "$shown_start" \
+        "$(mib "${rss[$p]}") ($(mib "${anon[$p]}"))" "$after" "${cpu[$p]}" "${run[$p]}" \
+        "${xcpu[$p]}"
 done
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }'; }
 echo
-echo "editor / bare window:  start $(ratio "${start[editor]}" "${start[bare]}") x," \
-    "RSS $(ratio "${rss[editor]}" "${rss[bare]}") x," \
-    "anon $(ratio "${anon[editor]}" "${anon[bare]}") x (targets: within 1.1 x)"
+for ref in reference bare; do
+    echo "editor / ${label[$ref]}: start $(ratio "${start[editor]}" "${start[$ref]}") x;" \
+        "at start RSS $(ratio "${rss[editor]}" "${rss[$ref]}") x, anon" \
+        "$(ratio "${anon[editor]}" "${anon[$ref]}") x; after Open RSS" \
+        "$(ratio "${rss_open[editor]}" "${rss_open[$ref]}") x, anon" \
+        "$(ratio "${anon_open[editor]}" "${anon_open[$ref]}") x"
+done
+echo "targets against the reference window: start within 1.05 x, memory at start within 1.1 x"
 echo "editor / bare window + 10 ms timer, idle CPU: $(ratio "${run[editor]}" "${run[bare_timer]}") x" \
     "by run time (target: at most 1 x, ideally close to 0)"
