@@ -6,11 +6,13 @@
 #include "MenuItem.h"
 #include "Module1.h"
 #include "OptionDialog1.h"
+#include "PlayWindow.h"
 #include "Stroke.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
@@ -97,6 +99,8 @@ void Dovrane::BuildMenus() {
     edit = menuBar()->addMenu(QStringLiteral("表示(&V)"));
     item(edit, grid, QStringLiteral("グリッド(&W)"), QKeySequence(Qt::CTRL | Qt::Key_W),
          &Dovrane::grid_Click);
+    edit->addSeparator();
+    item(edit, play, QStringLiteral("試遊(&P)"), QKeySequence(Qt::Key_F5), &Dovrane::play_Click);
     editor = menuBar()->addMenu(QStringLiteral("編集(&D)"));
     item(editor, colorDialog, QStringLiteral("色の設定(&C)"), QKeySequence(Qt::CTRL | Qt::Key_C),
          &Dovrane::colorDialog_Click);
@@ -207,10 +211,36 @@ void Dovrane::colorDialog_Click() {
     OpenPaletteWindow(this);
 }
 
+PlayWindow* Dovrane::PlayWindowShown() const {
+    return playWindow_;
+}
+
+void Dovrane::play_Click() {
+    if (playWindow_) {
+        playWindow_->Restart();
+    } else {
+        playWindow_ = new PlayWindow(this, [this] { return Stage->Table(); });
+        // Beside the palette if the screen has room, else beside the editor.
+        const QRect room = screen()->availableGeometry();
+        QPoint at = frameGeometry().topRight() + QPoint(16, 0);
+        if (auto* palette = findChild<OptionDialog1*>(); palette && palette->isVisible()) {
+            const QPoint besidePalette(palette->frameGeometry().right() + 16, y());
+            if (besidePalette.x() + playWindow_->width() <= room.right())
+                at = besidePalette;
+        }
+        playWindow_->move(at);
+    }
+    playWindow_->show();
+    playWindow_->raise();
+    playWindow_->activateWindow();
+}
+
 void Dovrane::closeEvent(QCloseEvent* event) {
-    // The palette windows this window owns close with it.
+    // The palette and play windows this window owns close with it.
     for (OptionDialog1* palette : findChildren<OptionDialog1*>(Qt::FindDirectChildrenOnly))
         palette->close();
+    if (playWindow_)
+        playWindow_->close();
     Timer1->stop();
     event->accept();
 }

@@ -8,6 +8,7 @@
 
 #include <QMainWindow>
 #include <QPointF>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -19,6 +20,7 @@ class QTimer;
 namespace dovrane {
 
 class Canvas;
+class PlayWindow;
 class FormLabel;
 class MenuItem;
 
@@ -59,6 +61,7 @@ class Dovrane : public QMainWindow {
     MenuItem* save = nullptr;
     MenuItem* end = nullptr;
     MenuItem* grid = nullptr;
+    MenuItem* play = nullptr; // "試遊(&P)"
     MenuItem* colorDialog = nullptr;
     MenuItem* Alldelate = nullptr;
     MenuItem* undo = nullptr; // "元に戻す(&U)"
@@ -82,6 +85,10 @@ class Dovrane : public QMainWindow {
     void save_Click();
     void undo_Click();
     void redo_Click();
+    // Plays the stage as it is now in the play window, which it opens or
+    // brings forward.
+    void play_Click();
+    PlayWindow* PlayWindowShown() const;
 
     // Opens the stage file at name as Open does once a name is chosen: the
     // command line and a file dropped on the window come here. False when
@@ -122,6 +129,7 @@ class Dovrane : public QMainWindow {
     QPointF lastPointer_; // the position of the last mouse event on the canvas
     std::vector<int> strokeCells_;
     int cursorSlot_ = 0; // the cell the keyboard edits
+    QPointer<PlayWindow> playWindow_;
 };
 
 } // namespace dovrane

@@ -1,0 +1,240 @@
+#include "PlayWindow.h"
+
+#include "Colors.h"
+#include "HardnessDigits.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QScreen>
+
+#include <cmath>
+#include <limits>
+
+namespace dovrane {
+
+namespace {
+
+constexpr std::int32_t FieldColor = 0x00BF9268; // the canvas's background
+constexpr std::int32_t PaddleColor = 0x00E0E0E0;
+constexpr std::int32_t BallColor = 0x00FFFFFF;
+
+QString Clock(double seconds) {
+    const int tenths = static_cast<int>(seconds * 10);
+    return QStringLiteral("%1:%2.%3")
+        .arg(tenths / 600)
+        .arg(tenths / 10 % 60, 2, 10, QLatin1Char('0'))
+        .arg(tenths % 10);
+}
+
+} // namespace
+
+PlayWindow::PlayWindow(QWidget* owner, StageSource source)
+    : QWidget(owner, Qt::Window), source_(std::move(source)) {
+    setObjectName(QStringLiteral("PlayWindow"));
+    setWindowTitle(QStringLiteral("試遊"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFixedSize(Game::FieldWidth, Game::FieldHeight + StatusHeight);
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    setCursor(Qt::BlankCursor);
+
+    // One frame per refresh of the screen.
+    const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    const double rate = screen && screen->refreshRate() > 1 ? screen->refreshRate() : 60;
+    frames_.setTimerType(Qt::PreciseTimer);
+    frames_.setInterval(std::max(1, static_cast<int>(std::lround(1000 / rate))));
+    connect(&frames_, &QTimer::timeout, this, &PlayWindow::NextFrame);
+    Restart();
+}
+
+PlayWindow::~PlayWindow() = default;
+
+void PlayWindow::Restart() {
+    GameOptions options;
+    options.seed = QRandomGenerator::global()->generate64();
+    // The mouse puts the paddle where it points; the keys move it at
+    // KeySpeed (NextFrame).
+    options.paddleSpeed = std::numeric_limits<double>::infinity();
+    options.autoPlay = autoPlay_;
+    options.speedFactor = speedFactor_;
+    game_ = std::make_unique<Game>(source_(), options);
+    paused_ = false;
+    pending_ = 0;
+    UpdateAnimation();
+    update();
+}
+
+void PlayWindow::SetSpeedFactor(double factor) {
+    speedFactor_ = factor;
+    game_->setSpeedFactor(factor);
+}
+
+QString PlayWindow::StatusText() const {
+    const GameStats& s = game_->stats();
+    if (s.cleared)
+        return QStringLiteral("クリア！ 時間 %1　ヒット %2　ミス %3")
+            .arg(Clock(s.seconds()))
+            .arg(s.hits)
+            .arg(s.livesLost);
+    return QStringLiteral("残り %1　ヒット %2　時間 %3　ミス %4")
+        .arg(s.bricksLeft)
+        .arg(s.hits)
+        .arg(Clock(s.seconds()))
+        .arg(s.livesLost);
+}
+
+QString PlayWindow::HintText() const {
+    QString state;
+    if (paused_)
+        state = QStringLiteral("一時停止中　");
+    else if (autoPlay_)
+        state = QStringLiteral("自動プレイ中　");
+    else if (game_->ball().waiting && !game_->stats().cleared)
+        state = QStringLiteral("スペースで発射　");
+    return state + QStringLiteral("P 一時停止　A 自動　R やり直し　Esc 閉じる");
+}
+
+void PlayWindow::paintEvent(QPaintEvent* /*event*/) {
+    QPainter p(this);
+    p.fillRect(0, 0, Game::FieldWidth, Game::FieldHeight, ToQColor(FieldColor));
+    // Each brick that is left, with what is left of its hardness on it.
+    for (const PlayBrick& b : game_->bricks()) {
+        if (b.hardness == 0)
+            continue;
+        const QRect box(b.box.left, b.box.top, b.box.right - b.box.left, b.box.bottom - b.box.top);
+        p.fillRect(box, ToQColor(b.color));
+        const QColor digits = ToQColor(DigitColorOn(b.color));
+        ForEachDigitRun(b.hardness, {box.left(), box.top(), box.right(), box.bottom()},
+                        [&](std::int64_t x1, std::int64_t y, std::int64_t x2, std::int64_t) {
+                            p.fillRect(static_cast<int>(x1), static_cast<int>(y),
+                                       static_cast<int>(x2 - x1 + 1), 1, digits);
+                        });
+    }
+    p.fillRect(QRectF(game_->paddleX(), Game::PaddleTop, Game::PaddleWidth, Game::PaddleHeight),
+               ToQColor(PaddleColor));
+    const Game::Ball& ball = game_->ball();
+    p.fillRect(QRectF(ball.x, ball.y, Game::BallSize, Game::BallSize), ToQColor(BallColor));
+
+    const QRect status(0, Game::FieldHeight, Game::FieldWidth, StatusHeight);
+    p.fillRect(status, palette().window());
+    p.setPen(palette().windowText().color());
+    const QRect lines = status.adjusted(6, 2, -6, -2);
+    p.drawText(lines, Qt::AlignTop | Qt::AlignLeft, StatusText());
+    p.drawText(lines, Qt::AlignBottom | Qt::AlignLeft, HintText());
+}
+
+void PlayWindow::Launch() {
+    if (paused_ || autoPlay_ || !game_->ball().waiting)
+        return;
+    game_->launch();
+    UpdateAnimation();
+}
+
+void PlayWindow::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Space:
+        Launch();
+        break;
+    case Qt::Key_P:
+        paused_ = !paused_;
+        UpdateAnimation();
+        update();
+        break;
+    case Qt::Key_A:
+        autoPlay_ = !autoPlay_;
+        game_->setAutoPlay(autoPlay_);
+        UpdateAnimation();
+        update();
+        break;
+    case Qt::Key_R:
+        Restart();
+        break;
+    case Qt::Key_Escape:
+        close();
+        break;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        (event->key() == Qt::Key_Left ? leftHeld_ : rightHeld_) = true;
+        UpdateAnimation();
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+}
+
+void PlayWindow::keyReleaseEvent(QKeyEvent* event) {
+    if (event->isAutoRepeat())
+        return;
+    if (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right) {
+        (event->key() == Qt::Key_Left ? leftHeld_ : rightHeld_) = false;
+        game_->setPaddleTarget(game_->paddleX() + Game::PaddleWidth / 2.0);
+        UpdateAnimation();
+    }
+}
+
+void PlayWindow::mouseMoveEvent(QMouseEvent* event) {
+    if (paused_ || autoPlay_)
+        return;
+    game_->setPaddleTarget(event->position().x());
+    if (!frames_.isActive()) {
+        // The ball waits: one step moves the paddle (and the ball on it).
+        game_->step();
+        update();
+    }
+}
+
+void PlayWindow::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        Launch();
+}
+
+void PlayWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange) {
+        // Keys let go while another window had the keyboard are not seen.
+        if (!isActiveWindow())
+            leftHeld_ = rightHeld_ = false;
+        UpdateAnimation();
+    }
+}
+
+void PlayWindow::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    frames_.stop();
+}
+
+void PlayWindow::UpdateAnimation() {
+    const bool moving =
+        !game_->stats().cleared && (!game_->ball().waiting || autoPlay_ || PaddleKeysHeld());
+    const bool run = moving && !paused_ && isVisible() && isActiveWindow();
+    if (run && !frames_.isActive()) {
+        clock_.start();
+        pending_ = 0;
+        frames_.start();
+    } else if (!run) {
+        frames_.stop();
+    }
+}
+
+void PlayWindow::NextFrame() {
+    // At most a tenth of a second at once, so that a stall is not caught up.
+    pending_ += std::min(static_cast<double>(clock_.nsecsElapsed()) / 1e9, 0.1);
+    clock_.restart();
+    const double step = Game::StepSeconds;
+    while (pending_ >= step) {
+        if (PaddleKeysHeld()) {
+            const double centre = game_->paddleX() + Game::PaddleWidth / 2.0;
+            game_->setPaddleTarget(centre + (rightHeld_ ? 1 : -1) * KeySpeed * speedFactor_ * step);
+        }
+        game_->step();
+        pending_ -= step;
+    }
+    update();
+    UpdateAnimation();
+}
+
+} // namespace dovrane

@@ -1,0 +1,143 @@
+// The play window, driven with its keys as a designer plays: F5 from the
+// editor, launch, pause, auto play, restart after an edit, close; and that it
+// does nothing while nothing moves.
+#include "Dovrane.h"
+#include "Fonts.h"
+#include "MenuItem.h"
+#include "PlayWindow.h"
+#include "UiTest.h"
+
+#include <QtTest>
+
+#include <memory>
+
+using namespace dovrane;
+using namespace dovrane::test;
+
+class TestPlay : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<Dovrane> w;
+
+    PlayWindow* openPlay() {
+        w->activateWindow();
+        if (!QTest::qWaitForWindowActive(w.get()))
+            return nullptr;
+        QTest::keyClick(w.get(), Qt::Key_F5);
+        PlayWindow* play = w->PlayWindowShown();
+        // (QTest's wait for an active window is already satisfied by its
+        // owner having the keyboard.)
+        if (!play || !QTest::qWaitFor([play] { return play->isActiveWindow(); }))
+            return nullptr;
+        return play;
+    }
+    static BrickTable Row(int count, std::uint8_t hardness) {
+        BrickTable t{};
+        for (int k = 0; k < count; ++k)
+            t[static_cast<std::size_t>(k)] =
+                Brick{static_cast<std::int16_t>(k * 30), 100, 30, 10, 0x000000FF, hardness};
+        return t;
+    }
+
+  private slots:
+    void initTestCase() { RegisterFontSubstitutions(); }
+
+    void init() {
+        ScriptedDialog::Install();
+        w = std::make_unique<Dovrane>();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    }
+
+    void cleanup() {
+        w.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void f5PlaysTheStageAsItIsAndKeysDriveTheGame() {
+        w->Stage->Open(Row(12, 3), QString());
+        PlayWindow* play = openPlay();
+        QVERIFY(play);
+        QCOMPARE(play->windowTitle(), QStringLiteral("試遊"));
+        QCOMPARE(play->parentWidget(), w.get());
+        QCOMPARE(play->CurrentGame().stats().bricksAtStart, 12);
+        QCOMPARE(play->CurrentGame().stats().totalHardness, 36);
+        QVERIFY(play->StatusText().startsWith(QStringLiteral("残り 12　ヒット 0　時間 0:00.0")));
+        QVERIFY(play->HintText().startsWith(QStringLiteral("スペースで発射")));
+        // Waiting on the paddle, nothing runs.
+        QVERIFY(play->CurrentGame().ball().waiting);
+        QVERIFY(!play->Animating());
+
+        QTest::keyClick(play, Qt::Key_Space);
+        QVERIFY(!play->CurrentGame().ball().waiting);
+        QVERIFY(play->Animating());
+        QTRY_VERIFY(play->CurrentGame().stats().steps > 10);
+
+        QTest::keyClick(play, Qt::Key_P);
+        QVERIFY(play->Paused());
+        QVERIFY(!play->Animating());
+        const double y = play->CurrentGame().ball().y;
+        QTest::qWait(50);
+        QCOMPARE(play->CurrentGame().ball().y, y);
+        QVERIFY(play->HintText().startsWith(QStringLiteral("一時停止中")));
+        QTest::keyClick(play, Qt::Key_P);
+        QVERIFY(play->Animating());
+
+        // The editor stays usable; R plays the stage as it is now.
+        w->Stage->Open(Row(5, 1), QString());
+        QCOMPARE(play->CurrentGame().stats().bricksAtStart, 12);
+        QTest::keyClick(play, Qt::Key_R);
+        QCOMPARE(play->CurrentGame().stats().bricksAtStart, 5);
+        QVERIFY(play->CurrentGame().ball().waiting);
+        QVERIFY(!play->Animating());
+
+        // Auto play clears the stage by itself, then everything stops. (At
+        // 40 times the speed, so that the test does not take a minute.)
+        play->SetSpeedFactor(40);
+        QTest::keyClick(play, Qt::Key_A);
+        QVERIFY(play->Animating());
+        QTRY_VERIFY_WITH_TIMEOUT(play->CurrentGame().stats().cleared, 60000);
+        QVERIFY(play->StatusText().startsWith(QStringLiteral("クリア！ 時間 ")));
+        QCOMPARE(play->CurrentGame().stats().hits, 5);
+        QTRY_VERIFY(!play->Animating());
+
+        QPointer<PlayWindow> closing = play;
+        QTest::keyClick(play, Qt::Key_Escape);
+        QTRY_VERIFY(closing.isNull());
+        QCOMPARE(w->PlayWindowShown(), nullptr);
+    }
+
+    void anInactiveWindowStopsAndTheArrowsMoveThePaddle() {
+        w->Stage->Open(Row(12, 30), QString());
+        PlayWindow* play = openPlay();
+        QVERIFY(play);
+        const double start = play->CurrentGame().paddleX();
+        QTest::keyPress(play, Qt::Key_Left);
+        QVERIFY(play->Animating());
+        QTRY_VERIFY(play->CurrentGame().paddleX() < start - 20);
+        QTest::keyRelease(play, Qt::Key_Left);
+        QTRY_VERIFY(!play->Animating()); // the ball still waits
+        QVERIFY(play->CurrentGame().ball().waiting);
+
+        QTest::keyClick(play, Qt::Key_Space);
+        QVERIFY(play->Animating());
+        w->activateWindow();
+        QTRY_VERIFY(!play->isActiveWindow());
+        QVERIFY(!play->Animating());
+        // F5 from the editor brings it back with the stage as it is now.
+        w->Stage->Open(Row(3, 2), QString());
+        QTest::keyClick(w.get(), Qt::Key_F5);
+        QCOMPARE(w->PlayWindowShown(), play);
+        QCOMPARE(play->CurrentGame().stats().bricksAtStart, 3);
+    }
+
+    void closingTheEditorClosesThePlayWindow() {
+        QPointer<PlayWindow> play = openPlay();
+        QVERIFY(play);
+        QVERIFY(w->close());
+        QTRY_VERIFY(play.isNull());
+    }
+};
+
+QTEST_MAIN(TestPlay)
+#include "test_play.moc"
