@@ -1,4 +1,5 @@
 #include "Dovrane.h"
+#include "EditorFixture.h"
 #include "Fonts.h"
 #include "FormControls.h"
 #include "MenuItem.h"
@@ -28,8 +29,8 @@ class TestEditor : public QObject {
     std::unique_ptr<Dovrane> w;
     Canvas* canvas() const { return w->Picture1; }
 
-    // Lets the 10 ms redraw run at least once.
-    void tick() { QTest::qWait(3 * Dovrane::RedrawInterval); }
+    // The redraw's next tick, run now: it paints what an edit asked for.
+    void tick() { w->Timer1_Timer(); }
 
     bool canvasIsPlain() const { return BoxIs(canvas(), 0, 0, 360, 400, Back); }
 
@@ -45,7 +46,7 @@ class TestEditor : public QObject {
 
     void cleanup() {
         w.reset();
-        QTest::qWait(1); // lets the palette's deferred deletion run
+        FlushDeletes(); // the palette's deferred deletion
     }
 
     void startUpState() {

@@ -1,4 +1,5 @@
 #include "Dovrane.h"
+#include "EditorFixture.h"
 #include "Fonts.h"
 #include "Module1.h"
 #include "StageFile.h"
@@ -30,17 +31,11 @@ QByteArray ReadAll(const QString& path) {
 
 } // namespace
 
-class TestFileCommands : public QObject {
+class TestFileCommands : public QObject, protected EditorFixture {
     Q_OBJECT
 
-    std::unique_ptr<Dovrane> w;
-    std::unique_ptr<QTemporaryDir> dir;
     QString savedCwd;
 
-    QString path(const QString& name) const { return dir->filePath(name); }
-    static void answer(Result r, const QString& name = {}) {
-        ScriptedDialog::script.push_back({r, name, 0});
-    }
     void place(double x, double y) { Press(w->Picture1, Qt::LeftButton, x, y); }
     QByteArray stageText() const {
         const std::string text = FormatStage(w->brickTable());
@@ -53,19 +48,11 @@ class TestFileCommands : public QObject {
         savedCwd = QDir::currentPath();
     }
 
-    void init() {
-        ScriptedDialog::Install();
-        dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(dir->isValid());
-        w = std::make_unique<Dovrane>();
-        w->show();
-    }
+    void init() { QVERIFY(OpenEditor()); }
 
     void cleanup() {
         QDir::setCurrent(savedCwd);
-        w.reset();
-        dir.reset();
-        QTest::qWait(1);
+        CloseEditor();
     }
 
     void saveWithoutANameAsksForOne() {
@@ -125,7 +112,7 @@ class TestFileCommands : public QObject {
     void aCancelledOrNamelessOpenChangesNothing() {
         w->grid_Click();
         place(5, 5);
-        QTest::qWait(30);
+        tick();
         const QImage before = w->Picture1->Image();
         const BrickTable table = w->brickTable();
         w->Stage->SetCurrentPath(QStringLiteral("/somewhere/else.DAT"));
@@ -160,7 +147,7 @@ class TestFileCommands : public QObject {
                      saved[static_cast<std::size_t>(k)]);
         QCOMPARE(w->brickTable()[480],
                  (Brick{300, 395, 3, 4, 5, 6})); // Open clears slots 0..479 only
-        QTest::qWait(30);
+        tick();
         QVERIFY(BoxIs(w->Picture1, 1, 1, 29, 9, 0x00123456));
     }
 
@@ -184,7 +171,7 @@ class TestFileCommands : public QObject {
         place(5, 5);
         answer(Result::Confirmed, earlier);
         w->save_Click();
-        QTest::qWait(30);
+        tick();
         const BrickTable table = w->brickTable();
         const QImage canvas = w->Picture1->Image();
         for (const QString& name : {dir->path(), fifo}) {

@@ -2,6 +2,7 @@
 // reading rules give, a file that cannot be read is reported, nothing hangs,
 // and afterwards the editor still edits, saves and opens.
 #include "Dovrane.h"
+#include "EditorFixture.h"
 #include "FaultStaging.h"
 #include "Fonts.h"
 #include "Module1.h"
@@ -79,37 +80,15 @@ BrickTable Empty() {
 Q_DECLARE_METATYPE(Source)
 Q_DECLARE_METATYPE(dovrane::BrickTable)
 
-class TestHostile : public QObject {
+class TestHostile : public QObject, protected EditorFixture {
     Q_OBJECT
-
-    std::unique_ptr<Dovrane> w;
-    std::unique_ptr<QTemporaryDir> dir;
-
-    QString path(const QString& name) const { return dir->filePath(name); }
-    static void answer(Result r, const QString& name = {}) {
-        ScriptedDialog::script.push_back({r, name, 0});
-    }
-    void tick() {
-        w->ScheduleRedraw();
-        w->Timer1_Timer();
-    }
 
   private slots:
     void initTestCase() { RegisterFontSubstitutions(); }
 
-    void init() {
-        ScriptedDialog::Install();
-        dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(dir->isValid());
-        w = std::make_unique<Dovrane>();
-        w->show();
-    }
+    void init() { QVERIFY(OpenEditor()); }
 
-    void cleanup() {
-        w.reset();
-        dir.reset();
-        QTest::qWait(1);
-    }
+    void cleanup() { CloseEditor(); }
 
     void openGivesTheStageTheRulesGive_data() {
         QTest::addColumn<Source>("source");

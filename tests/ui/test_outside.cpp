@@ -2,6 +2,7 @@
 // a file dropped on the window; and the tooltip that tells a brick's
 // settings.
 #include "Dovrane.h"
+#include "EditorFixture.h"
 #include "FaultStaging.h"
 #include "Fonts.h"
 #include "StageFile.h"
@@ -37,11 +38,9 @@ BrickTable OneBrick() {
 
 } // namespace
 
-class TestOutside : public QObject {
+class TestOutside : public QObject, protected EditorFixture {
     Q_OBJECT
 
-    std::unique_ptr<Dovrane> w;
-    std::unique_ptr<QTemporaryDir> dir;
     QString path(const QString& name) const { return dir->filePath(name); }
 
     // Drags data over the window and drops it; true if the window took it.
@@ -64,19 +63,9 @@ class TestOutside : public QObject {
   private slots:
     void initTestCase() { RegisterFontSubstitutions(); }
 
-    void init() {
-        ScriptedDialog::Install();
-        dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(dir->isValid());
-        w = std::make_unique<Dovrane>();
-        w->show();
-    }
+    void init() { QVERIFY(OpenEditor()); }
 
-    void cleanup() {
-        w.reset();
-        dir.reset();
-        QTest::qWait(1);
-    }
+    void cleanup() { CloseEditor(); }
 
     // The program itself: help, version and usage errors, without a display.
     void theCommandLineAnswersWithoutADisplay_data() {

@@ -1,4 +1,5 @@
 #include "Dovrane.h"
+#include "EditorFixture.h"
 #include "Fonts.h"
 #include "FormControls.h"
 #include "MenuItem.h"
@@ -63,7 +64,7 @@ class TestPalette : public QObject {
 
     void cleanup() {
         w.reset();
-        QTest::qWait(1);
+        FlushDeletes();
     }
 
     void startUpState() {

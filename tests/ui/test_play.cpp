@@ -2,6 +2,7 @@
 // editor, launch, pause, auto play, restart after an edit, close; and that it
 // does nothing while nothing moves.
 #include "Dovrane.h"
+#include "EditorFixture.h"
 #include "Fonts.h"
 #include "MenuItem.h"
 #include "PlayWindow.h"
@@ -51,7 +52,7 @@ class TestPlay : public QObject {
 
     void cleanup() {
         w.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        FlushDeletes();
     }
 
     void f5PlaysTheStageAsItIsAndKeysDriveTheGame() {

@@ -4,6 +4,7 @@
 // user is told of a failure, and the stage in memory survives to be saved
 // elsewhere.
 #include "Dovrane.h"
+#include "EditorFixture.h"
 #include "FaultStaging.h"
 #include "Fonts.h"
 #include "Module1.h"
@@ -68,17 +69,11 @@ QByteArray OldStage() {
 Q_DECLARE_METATYPE(Fault)
 Q_DECLARE_METATYPE(Target)
 
-class TestSaveFaults : public QObject {
+class TestSaveFaults : public QObject, protected EditorFixture {
     Q_OBJECT
 
-    std::unique_ptr<Dovrane> w;
-    std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<PrivateMounts> mounts;
 
-    QString path(const QString& name) const { return dir->filePath(name); }
-    static void answer(Result r, const QString& name = {}) {
-        ScriptedDialog::script.push_back({r, name, 0});
-    }
     void placeBricks() {
         Module1::CurrentColor = 0x000000FF;
         Module1::CurrentHardness = 30;
@@ -108,20 +103,12 @@ class TestSaveFaults : public QObject {
         mounts = std::make_unique<PrivateMounts>();
     }
 
-    void init() {
-        ScriptedDialog::Install();
-        dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(dir->isValid());
-        w = std::make_unique<Dovrane>();
-        w->show();
-    }
+    void init() { QVERIFY(OpenEditor()); }
 
     void cleanup() {
         mounts->UnmountAll();
-        w.reset();
         ::chmod(Native(path(QStringLiteral("ro"))).constData(), 0755);
-        dir.reset();
-        QTest::qWait(1);
+        CloseEditor();
     }
 
     void failedSaveLosesNothing_data() {

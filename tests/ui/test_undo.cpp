@@ -2,6 +2,7 @@
 // back or bringing it back, the menu items, the limit of the history, and an
 // Open undone before a Save.
 #include "Dovrane.h"
+#include "EditorFixture.h"
 #include "FaultStaging.h"
 #include "Fonts.h"
 #include "FormControls.h"
@@ -47,18 +48,10 @@ QByteArray Text(const BrickTable& table) {
 
 Q_DECLARE_METATYPE(Edit)
 
-class TestUndo : public QObject {
+class TestUndo : public QObject, protected EditorFixture {
     Q_OBJECT
 
-    std::unique_ptr<Dovrane> w;
-    std::unique_ptr<QTemporaryDir> dir;
-
     Canvas* canvas() const { return w->Picture1; }
-    QString path(const QString& name) const { return dir->filePath(name); }
-    static void answer(Result r, const QString& name = {}) {
-        ScriptedDialog::script.push_back({r, name, 0});
-    }
-    void tick() { w->Timer1_Timer(); }
     void click(Qt::MouseButton button, double x, double y) {
         Press(canvas(), button, x, y);
         Release(canvas(), button, x, y);
@@ -84,19 +77,9 @@ class TestUndo : public QObject {
   private slots:
     void initTestCase() { RegisterFontSubstitutions(); }
 
-    void init() {
-        ScriptedDialog::Install();
-        dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(dir->isValid());
-        w = std::make_unique<Dovrane>();
-        w->show();
-    }
+    void init() { QVERIFY(OpenEditor()); }
 
-    void cleanup() {
-        w.reset();
-        dir.reset();
-        QTest::qWait(1);
-    }
+    void cleanup() { CloseEditor(); }
 
     // Each edit is one step: undo gives back the table before it and a
     // canvas as a fresh redraw of that table shows it; redo the table after.
