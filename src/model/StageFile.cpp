@@ -41,6 +41,35 @@ struct Field {
     StagePosition start; // kept only by a scanner that tracks positions
 };
 
+bool IsSeparator(char c) {
+    return c == ',' || c == '\n' || c == '\r';
+}
+
+// The first comma, CR or LF in [begin, end), or end. Fields are short, so the
+// first bytes are looked at one by one; past them, eight at a time, so that a
+// long field is passed over quickly.
+const char* FindSeparator(const char* begin, const char* end) {
+    constexpr std::ptrdiff_t ShortField = 16;
+    const char* const near = end - begin > ShortField ? begin + ShortField : end;
+    const char* p = std::find_if(begin, near, IsSeparator);
+    if (p != near || near == end)
+        return p;
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    constexpr std::uint64_t highs = 0x8080808080808080u;
+    // Non-zero when a byte of v is the byte that pattern repeats.
+    auto has = [](std::uint64_t v, std::uint64_t pattern) {
+        v ^= pattern;
+        return (v - ones) & ~v & highs;
+    };
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t v;
+        std::memcpy(&v, p, sizeof v);
+        if ((has(v, ones * ',') | has(v, ones * '\n') | has(v, ones * '\r')) != 0)
+            break;
+    }
+    return std::find_if(p, end, IsSeparator);
+}
+
 // Splits the input into fields. With Track, it also counts lines and
 // columns; without, it does no more work than the splitting.
 template <bool Track> class FieldScanner {
@@ -64,8 +93,7 @@ template <bool Track> class FieldScanner {
                 return true;
             const char* begin = buffer_ + pos_;
             const char* end = buffer_ + len_;
-            const char* stop =
-                std::find_if(begin, end, [](char c) { return c == ',' || c == '\n' || c == '\r'; });
+            const char* stop = FindSeparator(begin, end);
             append(field, begin, stop);
             pos_ = static_cast<std::size_t>(stop - buffer_);
             if (stop == end)
