@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 
 #include <cstdio>
 
@@ -184,12 +185,13 @@ int Render(const QStringList& args) {
         outputs.insert(key, file);
         targets << target;
     }
-    for (const QString& file : files) {
-        const QString input = QFileInfo(file).canonicalFilePath();
-        for (const QString& target : targets)
-            if (!input.isEmpty() && QFileInfo(target).canonicalFilePath() == input)
-                return cl.usage(QStringLiteral("'%1' would be overwritten by a picture").arg(file));
-    }
+    QSet<QString> existing; // the outputs that are there already, by their real path
+    for (const QString& target : targets)
+        if (const QString real = QFileInfo(target).canonicalFilePath(); !real.isEmpty())
+            existing.insert(real);
+    for (const QString& file : files)
+        if (existing.contains(QFileInfo(file).canonicalFilePath()))
+            return cl.usage(QStringLiteral("'%1' would be overwritten by a picture").arg(file));
 
     RenderOptions options;
     options.grid = cl.parser().isSet(grid);
