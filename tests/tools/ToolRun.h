@@ -19,9 +19,11 @@ struct ToolRun {
 
 // Runs dovrane-stage with args in folder. DISPLAY, WAYLAND_DISPLAY and
 // QT_QPA_PLATFORM are taken out of its environment: it must not need them.
-// childSetup runs in the child before the program starts.
+// childSetup runs in the child before the program starts; with outputFile
+// its standard output goes there.
 inline ToolRun RunTool(const QStringList& args, const QString& folder = {},
-                       const std::function<void()>& childSetup = {}) {
+                       const std::function<void()>& childSetup = {},
+                       const QString& outputFile = {}) {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
@@ -31,6 +33,8 @@ inline ToolRun RunTool(const QStringList& args, const QString& folder = {},
         process.setWorkingDirectory(folder);
     if (childSetup)
         process.setChildProcessModifier(childSetup);
+    if (!outputFile.isEmpty())
+        process.setStandardOutputFile(outputFile);
     process.start(QStringLiteral(DOVRANE_STAGE_PROGRAM), args);
     ToolRun run;
     if (!process.waitForFinished(120000)) {

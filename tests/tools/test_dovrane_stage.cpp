@@ -566,6 +566,21 @@ class TestDovraneStage : public QObject {
             QVERIFY(run.out.contains("good.DAT,0,0,0,2,#FFFFFF,0,0,30,10"));
     }
 
+    void aFullStandardOutputIsAFailure() {
+        if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+            QSKIP("no /dev/full here");
+        file(QStringLiteral("s.DAT"), StageText({{0, Placed(0, 31)}}));
+        for (const QStringList& args :
+             {QStringList{QStringLiteral("check"), QStringLiteral("s.DAT")},
+              QStringList{QStringLiteral("export"), QStringLiteral("--format"),
+                          QStringLiteral("json"), QStringLiteral("s.DAT")}}) {
+            const ToolRun run = RunTool(args, dir->path(), {}, QStringLiteral("/dev/full"));
+            QCOMPARE(run.status, 2);
+            QCOMPARE(run.err, QByteArray("dovrane-stage: cannot write the standard output: No "
+                                         "space left on device\n"));
+        }
+    }
+
     void outputsThatCannotBeWritten() {
         const QByteArray loose = "1,255,10,30,0,0\n";
         file(QStringLiteral("s.DAT"), loose);

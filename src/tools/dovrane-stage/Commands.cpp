@@ -13,7 +13,9 @@
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace dovrane::stage {
 
@@ -130,7 +132,14 @@ int ForEachFile(const QStringList& files, const std::function<FileResult(const Q
         }
         status = std::max(status, r.status);
     }
-    std::fflush(stdout);
+    // A full disk or a closed pipe under the output is a failure, not a
+    // silent success.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        const QByteArray message =
+            Error("cannot write the standard output: " + QByteArray(std::strerror(errno)));
+        std::fwrite(message.constData(), 1, static_cast<std::size_t>(message.size()), stderr);
+        status = Failed;
+    }
     return status;
 }
 
