@@ -179,6 +179,17 @@ class TestDovraneStage : public QObject {
                            "not at its cell's corner (30, 0)",
                            "3:1: warning: brick of slot 2 has hardness 31",
                            "4:7: warning: brick of slot 3 is 20 x 12 pixels"};
+        QList<QPair<int, QByteArray>> row0;
+        for (int k = 0; k < 9; ++k)
+            row0.append({k, Placed(k)});
+        row0.append({479, "2,255,255,255,0,0"});
+        QTest::newRow("a brick over nine others names eight")
+            << StageText(row0)
+            << QStringList{"480:1: warning: brick of slot 479 overlaps the bricks of slots 0, 1, "
+                           "2, 3, 4, 5, 6, 7 and 1 more",
+                           "480:7: warning: brick of slot 479 is 255 x 255 pixels",
+                           "480:15: warning: brick of slot 479 (column 11, row 39) stands at (0, "
+                           "0), not at its cell's corner (330, 390)"};
         QTest::newRow("every record on one line")
             << Placed(0) + ',' + Placed(1)
             << QStringList{"1:22: warning: record 2 starts here",

@@ -15,6 +15,7 @@ using Kind = Diagnostic::Kind;
 
 constexpr int LastSlot = SlotCount - 1; // 480, the slot no cell maps to
 constexpr std::size_t FieldCount = FieldsPerRecord;
+constexpr std::size_t NamedOverlaps = 8; // slots an overlap warning names before "N more"
 
 // The text of a field inside double quotes, bytes that are not printable
 // ASCII as \xNN, so that the message stays one line of plain text.
@@ -299,9 +300,12 @@ class Checker : public StageReadObserver {
             if (slots.empty())
                 continue;
             std::sort(slots.begin(), slots.end());
+            // The message names the first few; the JSON output lists them all.
             std::vector<std::string> names;
-            for (const int s : slots)
-                names.push_back(std::to_string(s));
+            for (std::size_t i = 0; i < slots.size() && i < NamedOverlaps; ++i)
+                names.push_back(std::to_string(slots[i]));
+            if (slots.size() > NamedOverlaps)
+                names.push_back(std::to_string(slots.size() - NamedOverlaps) + " more");
             design(k, StageField::Hardness,
                    "brick of slot " + std::to_string(k) + " overlaps the " +
                        (slots.size() == 1 ? "brick of slot " : "bricks of slots ") + Join(names));
