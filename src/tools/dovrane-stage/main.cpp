@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <QThread>
+#include <QThreadPool>
 
 #include <cstdio>
 
@@ -192,6 +194,10 @@ int Render(const QStringList& args) {
     for (const QString& file : files)
         if (existing.contains(QFileInfo(file).canonicalFilePath()))
             return cl.usage(QStringLiteral("'%1' would be overwritten by a picture").arg(file));
+
+    // Each PNG ends with a sync to disk, which waits on the disk and not on
+    // a processor: twice as many threads keep every processor encoding.
+    QThreadPool::globalInstance()->setMaxThreadCount(2 * QThread::idealThreadCount());
 
     RenderOptions options;
     options.grid = cl.parser().isSet(grid);
