@@ -8,8 +8,10 @@
 //           tool uses.
 //
 // It prints files per second and the ratios; it asserts nothing. Each
-// figure is the best of a few runs (wall time), after one run that fills
-// the page cache. The stages are made from a fixed seed: bricks the editor
+// figure is the best of a few runs, after one run that fills the page
+// cache: wall time, and processor time (user and system, of the child
+// process or of this one with its threads), which other work on a shared
+// machine disturbs less. The stages are made from a fixed seed: bricks the editor
 // could place in about half of the cells, in the writer's form, so check
 // finds nothing to print. They go to a temporary folder (under TMPDIR, or
 // /tmp), removed at the end.
@@ -35,6 +37,8 @@
 #include <functional>
 #include <random>
 
+#include <sys/resource.h>
+
 using namespace dovrane;
 
 namespace {
@@ -58,17 +62,36 @@ BrickTable RandomStage(std::mt19937& rng) {
     return t;
 }
 
-// The best wall time in seconds of `runs` calls, after one that is not timed.
-double Best(int runs, const std::function<bool()>& once) {
+// Processor time used so far by this process and its threads, or by its
+// children that have ended, in seconds.
+double CpuSeconds(int who) {
+    rusage usage{};
+    ::getrusage(who, &usage);
+    auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+struct Times {
+    double wall = -1; // seconds, the best run
+    double cpu = -1;  // processor seconds, the best run
+};
+
+// The best times of `runs` calls, after one that is not timed; `who` says
+// whose processor time counts (RUSAGE_SELF or RUSAGE_CHILDREN).
+Times Best(int runs, int who, const std::function<bool()>& once) {
     if (!once())
-        return -1;
-    double best = 1e30;
+        return {};
+    Times best{1e30, 1e30};
     for (int i = 0; i < runs; ++i) {
+        const double cpu = CpuSeconds(who);
         QElapsedTimer timer;
         timer.start();
         if (!once())
-            return -1;
-        best = std::min(best, static_cast<double>(timer.nsecsElapsed()) / 1e9);
+            return {};
+        best.wall = std::min(best.wall, static_cast<double>(timer.nsecsElapsed()) / 1e9);
+        best.cpu = std::min(best.cpu, CpuSeconds(who) - cpu);
     }
     return best;
 }
@@ -87,8 +110,14 @@ bool Run(const QString& program, const QStringList& args, const QString& folder)
     return true;
 }
 
-void Report(const char* what, int files, double seconds) {
-    std::printf("  %-36s %8.3f s  %9.0f files/s\n", what, seconds, files / seconds);
+void Report(const char* what, int files, const Times& t) {
+    std::printf("  %-34s %7.3f s %8.0f files/s   cpu %7.3f s %8.0f files/s\n", what, t.wall,
+                files / t.wall, t.cpu, files / t.cpu);
+}
+
+void Ratio(const char* what, const Times& t, const Times& floor, double target) {
+    std::printf("  %s: %.2f wall, %.2f cpu (target: within %.1f)\n", what, t.wall / floor.wall,
+                t.cpu / floor.cpu, target);
 }
 
 } // namespace
@@ -134,16 +163,17 @@ int main(int argc, char* argv[]) {
                 QThreadPool::globalInstance()->maxThreadCount(), runs);
 
     std::printf("check of %d stage files\n", CheckFiles);
-    const double cat = Best(runs, [&] { return Run(QStringLiteral("cat"), names, dir.path()); });
-    const double check = Best(runs, [&] {
+    const Times cat =
+        Best(runs, RUSAGE_CHILDREN, [&] { return Run(QStringLiteral("cat"), names, dir.path()); });
+    const Times check = Best(runs, RUSAGE_CHILDREN, [&] {
         return Run(program, QStringList{QStringLiteral("check")} + names, dir.path());
     });
     Report("cat FILES > /dev/null", CheckFiles, cat);
     Report("dovrane-stage check FILES", CheckFiles, check);
-    std::printf("  check / cat: %.2f (target: within 2)\n", check / cat);
+    Ratio("check / cat", check, cat, 2);
 
     std::printf("render of %d stages\n", RenderFiles);
-    const double save = Best(runs, [&] {
+    const Times save = Best(runs, RUSAGE_SELF, [&] {
         std::vector<int> indices(static_cast<std::size_t>(RenderFiles));
         for (int i = 0; i < RenderFiles; ++i)
             indices[static_cast<std::size_t>(i)] = i;
@@ -153,7 +183,7 @@ int main(int argc, char* argv[]) {
         });
         return true;
     });
-    const double render = Best(runs, [&] {
+    const Times render = Best(runs, RUSAGE_CHILDREN, [&] {
         return Run(program,
                    QStringList{QStringLiteral("render"), QStringLiteral("-o"),
                                QStringLiteral("png-tool")} +
@@ -162,6 +192,6 @@ int main(int argc, char* argv[]) {
     });
     Report("QImage::save of the pictures", RenderFiles, save);
     Report("dovrane-stage render -o DIR FILES", RenderFiles, render);
-    std::printf("  render / save: %.2f (target: within 1.3)\n", render / save);
+    Ratio("render / save", render, save, 1.3);
     return 0;
 }
