@@ -94,14 +94,21 @@ class TestRenderEditor : public QObject {
                 {CommonDialog::Result::Confirmed,
                  dir.filePath(QLatin1String(s.name) + QStringLiteral(".DAT")), 0});
             w->open_Click();
-            QTest::qWait(3 * Dovrane::RedrawInterval);
 
-            const QImage tool(dir.filePath(QStringLiteral("png/") + QLatin1String(s.name) +
-                                           QStringLiteral(".png")),
-                              "PNG");
+            const QImage tool = QImage(dir.filePath(QStringLiteral("png/") + QLatin1String(s.name) +
+                                                    QStringLiteral(".png")),
+                                       "PNG")
+                                    .convertToFormat(QImage::Format_RGB32);
             QVERIFY2(!tool.isNull(), s.name);
-            const QImage canvas = w->Picture1->Image().convertToFormat(QImage::Format_RGB32);
-            QVERIFY2(tool.convertToFormat(QImage::Format_RGB32) == canvas, s.name);
+            // The redraw comes with the next ticks of the 10 ms timer; on a
+            // busy machine the first may take a while.
+            auto canvas = [&w] {
+                return w->Picture1->Image().convertToFormat(QImage::Format_RGB32);
+            };
+            QTRY_VERIFY2_WITH_TIMEOUT(canvas() == tool, s.name, 5000);
+            // And no later tick changes it.
+            QTest::qWait(3 * Dovrane::RedrawInterval);
+            QVERIFY2(canvas() == tool, s.name);
             w.reset();
             QTest::qWait(1); // lets the palette's deferred deletion run
         }
