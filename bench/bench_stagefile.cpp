@@ -283,6 +283,29 @@ void BM_ReadStage_Memory(benchmark::State& state) {
     ReportMemory(state, [&text] { benchmark::DoNotOptimize(ReadFromMemory(text)); });
 }
 
+// The same read told of every field and place, as `dovrane-stage check`
+// reads; the observer itself does nothing.
+class IdleObserver : public StageReadObserver {
+  public:
+    void Field(const FieldEvent& e) override { benchmark::DoNotOptimize(e.at); }
+    void EndInsideRecord(int, int, StagePosition) override {}
+    void LastRecord(StagePosition) override {}
+    void DataAfterLastRecord(StagePosition) override {}
+    void End(StagePosition) override {}
+};
+
+void BM_ReadStage_Memory_Observed(benchmark::State& state) {
+    const std::string& text = StageText();
+    IdleObserver observer;
+    for (auto _ : state) {
+        MemoryBuf buf(text);
+        BrickTable table{};
+        ReadStage(buf, table, observer);
+        benchmark::DoNotOptimize(table);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(text.size()) * state.iterations());
+}
+
 void BM_FormatStage(benchmark::State& state) {
     std::size_t size = 0;
     for (auto _ : state) {
@@ -362,6 +385,7 @@ void BM_ReadStageFile_OneField100MB(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ReadStage_Memory)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadStage_Memory_Observed)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FormatStage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WriteStage_Memory)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WriteStageFile)->Unit(benchmark::kMicrosecond);

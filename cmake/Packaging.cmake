@@ -13,7 +13,9 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
        "of 12 columns by 40 rows, each brick with a colour and a hardness from 1 to 30."
        "Bricks are placed and removed with the mouse; a palette window picks the"
        "colour and the hardness. Stages are saved as plain text files of 480 lines."
-       "The user interface is in Japanese.")
+       "The user interface is in Japanese."
+       "The command-line tool dovrane-stage checks, renders as PNG, formats and"
+       "exports stage files without a display, for continuous integration and reviews.")
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${CPACK_PACKAGE_CONTACT})

@@ -1,9 +1,10 @@
 // Fuzz harness for the stage reader. Any input is read into tables prefilled
 // in two different ways; the results must agree with each other, with a
 // plain field-by-field reading of the input, and with a read through a
-// stream that hands out its bytes in small pieces. The writer's text of each
-// result must have the file's format and read back to the same slots. A
-// broken property traps.
+// stream that hands out its bytes in small pieces. A read with an observer
+// stores the same, and tells of the same events at the same places whatever
+// the pieces. The writer's text of each result must have the file's format
+// and read back to the same slots. A broken property traps.
 
 #include "Brick.h"
 #include "StageFile.h"
@@ -17,6 +18,7 @@
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <vector>
 
 using namespace dovrane;
 
@@ -197,6 +199,35 @@ class Expected {
     bool fieldsLeft_ = true;
 };
 
+// Every event of an observed read, with its place, as one flat list.
+class EventLog : public StageReadObserver {
+  public:
+    std::vector<std::uint64_t> events;
+    int records = 0;
+
+    void Field(const FieldEvent& e) override {
+        add(0, e.at, static_cast<std::uint64_t>(e.slot) * 8 + static_cast<std::uint64_t>(e.field),
+            static_cast<std::uint64_t>(e.outcome));
+        Check(e.slot >= 0 && e.slot < SlotCount);
+        Check(e.text.size() <= LongField);
+        Check(e.outcome != Outcome::TooLong || e.text.empty());
+        records = e.slot + 1;
+    }
+    void EndInsideRecord(int slot, int fieldsRead, StagePosition at) override {
+        Check(slot + 1 == records && fieldsRead > 0 && fieldsRead < FieldsPerRecord);
+        add(1, at, static_cast<std::uint64_t>(slot), static_cast<std::uint64_t>(fieldsRead));
+    }
+    void LastRecord(StagePosition at) override { add(2, at, 0, 0); }
+    void DataAfterLastRecord(StagePosition at) override { add(3, at, 0, 0); }
+    void End(StagePosition at) override { add(4, at, 0, 0); }
+
+  private:
+    void add(std::uint64_t kind, StagePosition at, std::uint64_t a, std::uint64_t b) {
+        Check(at.line >= 1 && at.column >= 1);
+        events.insert(events.end(), {kind, at.line, at.column, a, b});
+    }
+};
+
 // The writer's text of the table reads back into a zero table as slots
 // 0..479 of the table, leaves slot 480 alone, and writing that again gives
 // the same text.
@@ -225,6 +256,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         BrickTable pieces{};
         ReadStage(buf, pieces);
         Check(pieces == zero);
+    }
+
+    // Watching the read changes nothing that is stored; the events and their
+    // places do not depend on how the stream hands out its bytes.
+    EventLog whole;
+    {
+        PieceBuf buf(input.data(), input.size(), input.size() + 1);
+        BrickTable observed{};
+        ReadStage(buf, observed, whole);
+        Check(observed == zero);
+        Check(!whole.events.empty() && (whole.events[whole.events.size() - 5] == 3 ||
+                                        whole.events[whole.events.size() - 5] == 4));
+    }
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{7}}) {
+        PieceBuf buf(input.data(), input.size(), piece);
+        EventLog pieces;
+        BrickTable observed{};
+        ReadStage(buf, observed, pieces);
+        Check(observed == zero && pieces.events == whole.events);
     }
 
     CheckRoundTrip(zero);

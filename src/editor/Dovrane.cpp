@@ -20,6 +20,9 @@
 
 namespace dovrane {
 
+static_assert(Canvas::ClientWidth == StageImageWidth && Canvas::ClientHeight == StageImageHeight,
+              "the canvas shows the whole picture of a stage");
+
 namespace {
 const QString HintText =
     QStringLiteral("マウス左クリックでブロック配置　マウス右クリックでブロック消去");
@@ -155,19 +158,11 @@ void Dovrane::Timer1_Timer() {
     redrawDue_ = false;
 
     const Canvas::UpdateBatch batch(*Picture1);
-    if (grid->Checked() == -1) {
-        for (int x = 0; x <= GridPixelWidth; x += CellWidth)
-            Picture1->FillBox(x, 0, x, GridPixelHeight, GridLineColor);
-        for (int y = 0; y <= GridPixelHeight; y += CellHeight)
-            Picture1->FillBox(0, y, GridPixelWidth, y, GridLineColor);
-    }
-    for (const Brick& b : Stage->Table()) {
-        if (b.Hardness == 0)
-            continue;
-        // 64-bit corners: X + Width - 1 can leave the 16-bit range.
-        const std::int64_t x = b.X, y = b.Y;
-        Picture1->FillBox(x + 1, y + 1, x + b.Width - 1, y + b.Height - 1, b.Color);
-    }
+    RenderOptions options;
+    options.grid = grid->Checked() == -1;
+    ForEachStageBox(Stage->Table(), options, [this](const StageBox& box) {
+        Picture1->FillBox(box.x1, box.y1, box.x2, box.y2, box.color);
+    });
 }
 
 void Dovrane::StageChanged(StageDocument::Change how) {

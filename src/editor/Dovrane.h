@@ -5,6 +5,7 @@
 #include "Brick.h"
 #include "CommonDialog.h"
 #include "StageDocument.h"
+#include "StageRender.h"
 
 #include <QMainWindow>
 #include <QPointF>
@@ -31,8 +32,8 @@ class Dovrane : public QMainWindow {
     // has the keyboard focus.
     int CursorSlot() const { return cursorSlot_; }
 
-    static constexpr std::int32_t GridLineColor = 0x00FFFF00;   // cyan
-    static constexpr std::int32_t CanvasBackColor = 0x00BF9268; // 0x00BBGGRR
+    static constexpr std::int32_t GridLineColor = StageGridColor;   // cyan
+    static constexpr std::int32_t CanvasBackColor = StageBackColor; // 0x00BBGGRR
     static constexpr int ClientWidth = 371;
     static constexpr int ClientHeight = 429;
     static constexpr int ClientLeft = 213;

@@ -4,8 +4,10 @@
 
 #include "Brick.h"
 
+#include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 
 namespace dovrane {
 
@@ -23,6 +25,58 @@ void WriteStage(std::ostream& out, const BrickTable& table);
 void ReadStage(std::streambuf& in, BrickTable& table);
 void ReadStage(std::istream& in, BrickTable& table);
 
+// The six fields of a record, in the order the file holds them.
+enum class StageField : std::uint8_t { Hardness, Color, Height, Width, X, Y };
+inline constexpr int FieldsPerRecord = 6;
+const char* StageFieldName(StageField field);
+
+// A place in the input: 1-based line and column, the column counted in
+// bytes. Lines end where the reader ends them: at CR LF, a lone CR or a
+// lone LF.
+struct StagePosition {
+    std::uint64_t line = 1;
+    std::uint64_t column = 1;
+    friend bool operator==(const StagePosition&, const StagePosition&) = default;
+};
+
+// Told by ReadStage of everything it meets, in input order. The reading is
+// the same as without an observer: the table receives exactly the same
+// values.
+class StageReadObserver {
+  public:
+    enum class Outcome : std::uint8_t {
+        Stored,
+        Blank,      // empty, or only spaces and tabs
+        NotANumber, // anything but an optional minus sign and digits
+        OutOfRange, // a decimal integer outside the field's range
+        TooLong,    // longer than the reader looks at; its text is not kept
+    };
+    struct FieldEvent {
+        int slot;
+        StageField field;
+        // Where its text starts (its first character that is not a space or
+        // a tab), or where the field starts when it has no such character.
+        StagePosition at;
+        std::string_view text; // without the spaces and tabs around it; empty if TooLong
+        Outcome outcome;
+    };
+
+    virtual ~StageReadObserver() = default;
+    virtual void Field(const FieldEvent& event) = 0;
+    // The input ended after fieldsRead (1 to 5) of the record's six fields;
+    // the missing ones keep their values. at: the end of the input.
+    virtual void EndInsideRecord(int slot, int fieldsRead, StagePosition at) = 0;
+    // The 481st record starts at `at`; it goes into slot 480.
+    virtual void LastRecord(StagePosition at) = 0;
+    // Something other than spaces, tabs, commas and line ends follows the
+    // 481st record at `at`. The reader stores none of it.
+    virtual void DataAfterLastRecord(StagePosition at) = 0;
+    // The input ended at `at`. Called last, unless DataAfterLastRecord was.
+    virtual void End(StagePosition at) = 0;
+};
+
+void ReadStage(std::streambuf& in, BrickTable& table, StageReadObserver& observer);
+
 struct StageReadResult {
     enum class Status {
         Read,       // the file was read to its end or to the 481st record
@@ -36,7 +90,9 @@ struct StageReadResult {
 // Opens the file at path and reads it with ReadStage. Only regular files are
 // read: a folder, a FIFO or a device counts as a file that cannot be opened,
 // and opening one never blocks. A read error part-way keeps what was stored.
-StageReadResult ReadStageFile(const std::string& path, BrickTable& table);
+// With an observer, it is told of what the reader meets (see ReadStage).
+StageReadResult ReadStageFile(const std::string& path, BrickTable& table,
+                              StageReadObserver* observer = nullptr);
 
 // Replaces the file at path with the stage, atomically: the text goes to a
 // temporary file beside it, which is synced and renamed over the target. On

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs a built tree into a temporary prefix and checks that a desktop finds everything
 # there: the program, its menu entry, its icons and its AppStream metadata, and that the names
-# inside them lead to one another.
+# inside them lead to one another; and that the command-line tool and its manual page are there
+# and the tool runs without a display.
 # Usage: check_install.sh CMAKE BUILD_DIR BINDIR DATADIR (BINDIR, DATADIR relative to the prefix)
 set -euo pipefail
 cmake=$1 build=$2 bindir=$3 datadir=$4
@@ -27,7 +28,10 @@ mime=$prefix/$datadir/mime/packages/$id.xml
 [ -x "$program" ] ||
     fail "$bindir/dovrane was not installed: src/CMakeLists.txt must define the dovrane" \
         "target and install(TARGETS dovrane RUNTIME DESTINATION \${CMAKE_INSTALL_BINDIR})"
-for f in "$desktop" "$svg" "$png" "$metainfo" "$mime"; do
+tool=$prefix/$bindir/dovrane-stage
+manpage=$prefix/$datadir/man/man1/dovrane-stage.1.gz
+[ -x "$tool" ] || fail "$bindir/dovrane-stage was not installed"
+for f in "$desktop" "$svg" "$png" "$metainfo" "$mime" "$manpage"; do
     [ -f "$f" ] || fail "${f#"$prefix"/} was not installed"
 done
 
@@ -50,5 +54,13 @@ type=application/x-dovrane-stage
 grep -q "<mime-type type=\"$type\">" "$mime" || fail "the installed file type is not $type"
 [ "$(key MimeType)" = "$type;" ] || fail "MimeType=$(key MimeType), expected $type;"
 grep -q "<mediatype>$type</mediatype>" "$metainfo" || fail "the metainfo does not provide $type"
+
+# The installed tool runs where there is no display, and man reads its page without warnings.
+version=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$tool" --version) ||
+    fail "the installed dovrane-stage --version failed"
+[[ $version == "dovrane-stage "* ]] || fail "dovrane-stage --version printed: $version"
+warnings=$(MANWIDTH=80 man --warnings -l "$manpage" 2>&1 >/dev/null)
+[ -z "$warnings" ] || fail "man finds fault with dovrane-stage.1: $warnings"
+MANWIDTH=80 man -l "$manpage" 2>/dev/null | grep -q '^NAME' || fail "dovrane-stage.1 shows no NAME"
 
 echo "installed: $(cd "$prefix" && find . -type f | sort | tr '\n' ' ')"

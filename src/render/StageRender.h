@@ -1,0 +1,63 @@
+// A stage painted as the editor's canvas shows it, without a window: the
+// boxes one redraw tick paints, and a fresh image made of them.
+#pragma once
+
+#include "Brick.h"
+
+#include <QImage>
+
+#include <cstdint>
+
+namespace dovrane {
+
+// The canvas: the 360 x 400 grid and one more column and row for its right
+// and bottom lines.
+inline constexpr int StageImageWidth = GridPixelWidth + 1;   // 361
+inline constexpr int StageImageHeight = GridPixelHeight + 1; // 401
+inline constexpr std::int32_t StageBackColor = 0x00BF9268;   // 0x00BBGGRR
+inline constexpr std::int32_t StageGridColor = 0x00FFFF00;   // cyan
+
+// What a picture of the stage shows besides the bricks.
+struct RenderOptions {
+    bool grid = false; // the grid lines, as while the editor's grid item is checked
+};
+
+// A filled box: every pixel from (x1, y1) to (x2, y2), both corners
+// included, in a 0x00BBGGRR colour. The corners come in any order and may
+// lie anywhere; whoever fills the box clips it to the image.
+struct StageBox {
+    std::int64_t x1, y1, x2, y2;
+    std::int32_t color;
+};
+
+// Calls sink(box) for every box of one redraw tick, in the order they are
+// painted: with the grid on, its 13 vertical lines (x = 0, 30, ..., 360) and
+// 41 horizontal ones (y = 0, 10, ..., 400); then the brick of every slot 0
+// to 480 whose Hardness is not 0, in slot order, one pixel in from its X and
+// Y: (X + 1, Y + 1) to (X + Width - 1, Y + Height - 1), in 64 bits since
+// these can leave the 16-bit range.
+template <typename Sink>
+void ForEachStageBox(const BrickTable& table, const RenderOptions& options, Sink&& sink) {
+    if (options.grid) {
+        for (int x = 0; x <= GridPixelWidth; x += CellWidth)
+            sink(StageBox{x, 0, x, GridPixelHeight, StageGridColor});
+        for (int y = 0; y <= GridPixelHeight; y += CellHeight)
+            sink(StageBox{0, y, GridPixelWidth, y, StageGridColor});
+    }
+    for (const Brick& b : table) {
+        if (b.Hardness == 0)
+            continue;
+        const std::int64_t x = b.X, y = b.Y;
+        sink(StageBox{x + 1, y + 1, x + b.Width - 1, y + b.Height - 1, b.Color});
+    }
+}
+
+// The colour as a pixel: the low 24 bits as red, green and blue; the top
+// byte, which a file may set, changes nothing.
+QRgb StageRgb(std::int32_t bgr);
+
+// A fresh picture of the stage: the background, then the boxes of one tick.
+// It equals the canvas of an editor that has just opened the stage.
+QImage RenderStage(const BrickTable& table, const RenderOptions& options = {});
+
+} // namespace dovrane

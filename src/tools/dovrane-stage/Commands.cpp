@@ -1,0 +1,283 @@
+#include "Commands.h"
+
+#include "StageCheck.h"
+#include "StageFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QFuture>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QtConcurrent>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace dovrane::stage {
+
+namespace {
+
+std::string Native(const QString& file) {
+    return QFile::encodeName(file).toStdString();
+}
+
+// The file's name as it was given, for messages.
+QByteArray Shown(const QString& file) {
+    return QFile::encodeName(file);
+}
+
+QByteArray Error(const QByteArray& message) {
+    return ProgramName.toUtf8() + ": " + message + '\n';
+}
+
+QString Reason(const StageReadResult& read) {
+    return read.status == StageReadResult::Status::Missing
+               ? QStringLiteral("No such file or directory")
+               : QString::fromLocal8Bit(read.reason);
+}
+
+FileResult CannotRead(const QString& file, const StageReadResult& read) {
+    FileResult result;
+    result.status = Failed;
+    result.err = Error(Shown(file) + ": " + Reason(read).toUtf8());
+    return result;
+}
+
+// Reads the file as the editor's Open does, onto a table of zeros.
+StageReadResult Read(const QString& file, BrickTable& table) {
+    table = BrickTable{};
+    return ReadStageFile(Native(file), table);
+}
+
+bool Succeeded(const StageReadResult& read) {
+    return read.status == StageReadResult::Status::Read;
+}
+
+QByteArray Where(const QString& file, const StagePosition& at) {
+    return Shown(file) + ':' + QByteArray::number(static_cast<qulonglong>(at.line)) + ':' +
+           QByteArray::number(static_cast<qulonglong>(at.column));
+}
+
+QJsonObject ToJson(const Diagnostic& d) {
+    QJsonObject o{{QStringLiteral("line"), static_cast<qint64>(d.at.line)},
+                  {QStringLiteral("column"), static_cast<qint64>(d.at.column)},
+                  {QStringLiteral("severity"), QLatin1String(SeverityName(d.severity))},
+                  {QStringLiteral("kind"), QLatin1String(KindName(d.kind))},
+                  {QStringLiteral("message"), QString::fromStdString(d.message)}};
+    if (d.slot >= 0)
+        o.insert(QStringLiteral("slot"), d.slot);
+    if (d.field >= 0)
+        o.insert(QStringLiteral("field"),
+                 QLatin1String(StageFieldName(static_cast<StageField>(d.field))));
+    if (!d.others.empty()) {
+        QJsonArray others;
+        for (const int s : d.others)
+            others.append(s);
+        o.insert(QStringLiteral("overlaps"), others);
+    }
+    return o;
+}
+
+QByteArray JsonLine(const QJsonObject& o) {
+    return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
+}
+
+// True when the file holds exactly text.
+bool FileHolds(const QString& file, const std::string& text) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly) || f.size() != static_cast<qint64>(text.size()))
+        return false;
+    const QByteArray bytes = f.readAll();
+    return bytes.size() == static_cast<qsizetype>(text.size()) &&
+           std::equal(bytes.begin(), bytes.end(), text.begin());
+}
+
+// #RRGGBB of a 0x00BBGGRR colour, as the canvas draws it (the top byte is
+// not drawn).
+QString ColorName(std::int32_t bgr) {
+    const auto v = static_cast<std::uint32_t>(bgr);
+    return QStringLiteral("#%1%2%3")
+        .arg(v & 0xFF, 2, 16, QLatin1Char('0'))
+        .arg((v >> 8) & 0xFF, 2, 16, QLatin1Char('0'))
+        .arg((v >> 16) & 0xFF, 2, 16, QLatin1Char('0'))
+        .toUpper();
+}
+
+// A CSV field: quoted, with quotes doubled, when it holds a comma, a quote or
+// a line end.
+QByteArray CsvField(const QByteArray& text) {
+    if (!text.contains(',') && !text.contains('"') && !text.contains('\n') && !text.contains('\r'))
+        return text;
+    QByteArray quoted = text;
+    quoted.replace('"', "\"\"");
+    return '"' + quoted + '"';
+}
+
+} // namespace
+
+int ForEachFile(const QStringList& files, const std::function<FileResult(const QString&)>& work) {
+    QFuture<FileResult> results = QtConcurrent::mapped(files, work);
+    int status = Ok;
+    for (int i = 0; i < files.size(); ++i) {
+        const FileResult r = results.resultAt(i);
+        if (!r.out.isEmpty())
+            std::fwrite(r.out.constData(), 1, static_cast<std::size_t>(r.out.size()), stdout);
+        if (!r.err.isEmpty()) {
+            std::fflush(stdout); // keeps the two streams in argument order on a terminal
+            std::fwrite(r.err.constData(), 1, static_cast<std::size_t>(r.err.size()), stderr);
+        }
+        status = std::max(status, r.status);
+    }
+    // A full disk or a closed pipe under the output is a failure, not a
+    // silent success.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        const QByteArray message =
+            Error("cannot write the standard output: " + QByteArray(std::strerror(errno)));
+        std::fwrite(message.constData(), 1, static_cast<std::size_t>(message.size()), stderr);
+        status = Failed;
+    }
+    return status;
+}
+
+FileResult CheckFile(const QString& file, bool json) {
+    StageCheck check;
+    const StageReadResult read = CheckStageFile(Native(file), check);
+    if (!Succeeded(read)) {
+        FileResult failed = CannotRead(file, read);
+        if (json)
+            failed.out =
+                JsonLine({{QStringLiteral("file"), file}, {QStringLiteral("error"), Reason(read)}});
+        return failed;
+    }
+    FileResult result;
+    if (!check.diagnostics.empty())
+        result.status = Found;
+    if (json) {
+        QJsonArray diagnostics;
+        for (const Diagnostic& d : check.diagnostics)
+            diagnostics.append(ToJson(d));
+        result.out = JsonLine(
+            {{QStringLiteral("file"), file}, {QStringLiteral("diagnostics"), diagnostics}});
+        return result;
+    }
+    for (const Diagnostic& d : check.diagnostics)
+        result.out += Where(file, d.at) + ": " + SeverityName(d.severity) + ": " +
+                      QByteArray::fromStdString(d.message) + '\n';
+    return result;
+}
+
+FileResult FormatFile(const QString& file, bool checkOnly) {
+    StageCheck check;
+    const StageReadResult read = CheckStageFile(Native(file), check);
+    if (!Succeeded(read))
+        return CannotRead(file, read);
+    FileResult result;
+    const std::string text = FormatStage(check.table);
+    if (FileHolds(file, text))
+        return result;
+    // Formatting such a file would lose the text that reading drops.
+    const Diagnostic* dropped = check.DroppedText();
+    const QByteArray why = dropped ? Where(file, dropped->at) + ": reading drops text: " +
+                                         QByteArray::fromStdString(dropped->message)
+                                   : QByteArray();
+    if (checkOnly) {
+        result.status = Found;
+        result.out = Shown(file) + '\n';
+        if (dropped)
+            result.err = Error(why + " (format would leave the file as it is)");
+        return result;
+    }
+    if (dropped) {
+        result.status = Failed;
+        result.err = Error(why + " (file left as it is)");
+        return result;
+    }
+    std::string reason;
+    if (!WriteStageFile(Native(file), check.table, &reason)) {
+        result.status = Failed;
+        result.err =
+            Error("cannot write " + Shown(file) + ": " + QString::fromLocal8Bit(reason).toUtf8());
+    }
+    return result;
+}
+
+QByteArray CsvHeader() {
+    return "file,slot,column,row,hardness,color,x,y,width,height\n";
+}
+
+FileResult ExportFile(const QString& file, ExportFormat format) {
+    BrickTable table;
+    const StageReadResult read = Read(file, table);
+    if (!Succeeded(read))
+        return CannotRead(file, read);
+    FileResult result;
+    QJsonArray bricks;
+    const QByteArray name = CsvField(Shown(file));
+    for (int k = 0; k < SlotCount; ++k) {
+        const Brick& b = table[static_cast<std::size_t>(k)];
+        if (b.Hardness == 0)
+            continue;
+        // Slot 480 lies outside the grid: it has no column and row.
+        const bool inGrid = k < GridCellCount;
+        if (format == ExportFormat::Csv) {
+            const QByteArray column = inGrid ? QByteArray::number(k % GridColumns) : QByteArray();
+            const QByteArray row = inGrid ? QByteArray::number(k / GridColumns) : QByteArray();
+            result.out += name + ',' + QByteArray::number(k) + ',' + column + ',' + row + ',' +
+                          QByteArray::number(b.Hardness) + ',' + ColorName(b.Color).toLatin1() +
+                          ',' + QByteArray::number(b.X) + ',' + QByteArray::number(b.Y) + ',' +
+                          QByteArray::number(b.Width) + ',' + QByteArray::number(b.Height) + '\n';
+            continue;
+        }
+        bricks.append(QJsonObject{
+            {QStringLiteral("slot"), k},
+            {QStringLiteral("column"), inGrid ? QJsonValue(k % GridColumns) : QJsonValue()},
+            {QStringLiteral("row"), inGrid ? QJsonValue(k / GridColumns) : QJsonValue()},
+            {QStringLiteral("hardness"), b.Hardness},
+            {QStringLiteral("color"), ColorName(b.Color)},
+            {QStringLiteral("x"), b.X},
+            {QStringLiteral("y"), b.Y},
+            {QStringLiteral("width"), b.Width},
+            {QStringLiteral("height"), b.Height}});
+    }
+    if (format == ExportFormat::Json)
+        result.out = JsonLine({{QStringLiteral("file"), file}, {QStringLiteral("bricks"), bricks}});
+    return result;
+}
+
+FileResult RenderFile(const QString& file, const QString& output, const RenderOptions& options,
+                      int scale) {
+    BrickTable table;
+    const StageReadResult read = Read(file, table);
+    if (!Succeeded(read))
+        return CannotRead(file, read);
+    FileResult result;
+    QImage image = RenderStage(table, options);
+    if (scale > 1)
+        image = image.scaled(image.width() * scale, image.height() * scale, Qt::IgnoreAspectRatio,
+                             Qt::FastTransformation);
+    QSaveFile png(output);
+    const bool written = png.open(QIODevice::WriteOnly) && image.save(&png, "PNG");
+    if (!written || !png.commit()) {
+        // Without commit() the temporary file goes away with png.
+        const QString reason = png.error() != QFileDevice::NoError
+                                   ? png.errorString()
+                                   : QStringLiteral("the PNG could not be encoded");
+        result.status = Failed;
+        result.err = Error("cannot write " + Shown(output) + ": " + reason.toUtf8());
+    }
+    return result;
+}
+
+QString PngName(const QString& file) {
+    QString name = QFileInfo(file).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0)
+        name.truncate(dot);
+    return name + QStringLiteral(".png");
+}
+
+} // namespace dovrane::stage
