@@ -102,6 +102,8 @@ void Dovrane::BuildMenus() {
     edit = menuBar()->addMenu(QStringLiteral("表示(&V)"));
     item(edit, grid, QStringLiteral("グリッド(&W)"), QKeySequence(Qt::CTRL | Qt::Key_W),
          &Dovrane::grid_Click);
+    item(edit, showHardness, QStringLiteral("硬さを表示(&H)"), QKeySequence(Qt::CTRL | Qt::Key_H),
+         &Dovrane::showHardness_Click);
     edit->addSeparator();
     item(edit, play, QStringLiteral("試遊(&P)"), QKeySequence(Qt::Key_F5), &Dovrane::play_Click);
     editor = menuBar()->addMenu(QStringLiteral("編集(&D)"));
@@ -160,6 +162,7 @@ void Dovrane::Timer1_Timer() {
     const Canvas::UpdateBatch batch(*Picture1);
     RenderOptions options;
     options.grid = grid->Checked() == -1;
+    options.hardness = showHardness->Checked() == -1;
     ForEachStageBox(Stage->Table(), options, [this](const StageBox& box) {
         Picture1->FillBox(box.x1, box.y1, box.x2, box.y2, box.color);
     });
@@ -178,6 +181,18 @@ void Dovrane::grid_Click() {
         grid->SetChecked(-1);
     } else {
         grid->SetChecked(0);
+        Picture1->Clear();
+    }
+    ScheduleRedraw();
+}
+
+void Dovrane::showHardness_Click() {
+    // On, the next tick writes the numbers over the bricks; off, the canvas
+    // starts again from the table, as for the grid.
+    if (showHardness->Checked() == 0) {
+        showHardness->SetChecked(-1);
+    } else {
+        showHardness->SetChecked(0);
         Picture1->Clear();
     }
     ScheduleRedraw();

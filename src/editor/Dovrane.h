@@ -62,6 +62,7 @@ class Dovrane : public QMainWindow {
     MenuItem* save = nullptr;
     MenuItem* end = nullptr;
     MenuItem* grid = nullptr;
+    MenuItem* showHardness = nullptr; // "硬さを表示(&H)"
     MenuItem* play = nullptr; // "試遊(&P)"
     MenuItem* colorDialog = nullptr;
     MenuItem* Alldelate = nullptr;
@@ -78,6 +79,7 @@ class Dovrane : public QMainWindow {
     void Picture1_KeyDown(int KeyCode, int Shift);
     void Picture1_KeyUp(int KeyCode, int Shift);
     void grid_Click();
+    void showHardness_Click();
     void Alldelate_Click();
     void end_Click();
     void colorDialog_Click();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Brick.h"
+#include "HardnessDigits.h"
 
 #include <QImage>
 
@@ -19,7 +20,8 @@ inline constexpr std::int32_t StageGridColor = 0x00FFFF00;   // cyan
 
 // What a picture of the stage shows besides the bricks.
 struct RenderOptions {
-    bool grid = false; // the grid lines, as while the editor's grid item is checked
+    bool grid = false;     // the grid lines, as while the editor's grid item is checked
+    bool hardness = false; // each brick's hardness written on it, as its item shows it
 };
 
 // A filled box: every pixel from (x1, y1) to (x2, y2), both corners
@@ -35,7 +37,10 @@ struct StageBox {
 // 41 horizontal ones (y = 0, 10, ..., 400); then the brick of every slot 0
 // to 480 whose Hardness is not 0, in slot order, one pixel in from its X and
 // Y: (X + 1, Y + 1) to (X + Width - 1, Y + Height - 1), in 64 bits since
-// these can leave the 16-bit range.
+// these can leave the 16-bit range. With the hardness on, each brick is
+// followed by the runs of pixels of its hardness in digits (HardnessDigits.h),
+// so that a later brick covers an earlier one's number as it covers the
+// brick.
 template <typename Sink>
 void ForEachStageBox(const BrickTable& table, const RenderOptions& options, Sink&& sink) {
     if (options.grid) {
@@ -49,6 +54,14 @@ void ForEachStageBox(const BrickTable& table, const RenderOptions& options, Sink
             continue;
         const std::int64_t x = b.X, y = b.Y;
         sink(StageBox{x + 1, y + 1, x + b.Width - 1, y + b.Height - 1, b.Color});
+        if (options.hardness) {
+            const std::int32_t ink = DigitColorOn(b.Color);
+            ForEachDigitRun(
+                b.Hardness, BoxOf(b),
+                [&sink, ink](std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) {
+                    sink(StageBox{x1, y1, x2, y2, ink});
+                });
+        }
     }
 }
 

@@ -82,6 +82,8 @@ class Soak {
             what = menu(w_.grid, "grid toggle");
         else if (roll < 782)
             what = menu(w_.Alldelate, "Clear All");
+        else if (roll < 784)
+            what = menu(w_.showHardness, "hardness shown or hidden");
         else if (roll < 832)
             what = swatch();
         else if (roll < 882)
@@ -128,7 +130,12 @@ class Soak {
     bool canvasMatches() {
         w_.ScheduleRedraw();
         w_.Timer1_Timer();
-        return w_.Picture1->Image() == FreshRedraw(w_.brickTable(), w_.grid->Checked() == -1);
+        const bool grid = w_.grid->Checked() == -1;
+        // The digits come from the render unit; the rest is checked against
+        // a redraw of its own whenever they are hidden.
+        if (w_.showHardness->Checked() == -1)
+            return w_.Picture1->Image() == RenderStage(w_.brickTable(), {grid, true});
+        return w_.Picture1->Image() == FreshRedraw(w_.brickTable(), grid);
     }
 
     QStringList messages() const { return catcher_.texts; }

@@ -4,6 +4,7 @@
 // file, with the grid off and on.
 #include "Canvas.h"
 #include "Dovrane.h"
+#include "EditorFixture.h"
 #include "Fonts.h"
 #include "ToolRun.h"
 #include "UiTest.h"
@@ -60,12 +61,16 @@ class TestRenderEditor : public QObject {
 
     void renderEqualsTheEditorsCanvas_data() {
         QTest::addColumn<bool>("grid");
-        QTest::newRow("grid off") << false;
-        QTest::newRow("grid on") << true;
+        QTest::addColumn<bool>("hardness");
+        QTest::newRow("grid off") << false << false;
+        QTest::newRow("grid on") << true << false;
+        QTest::newRow("hardness shown") << false << true;
+        QTest::newRow("grid on, hardness shown") << true << true;
     }
 
     void renderEqualsTheEditorsCanvas() {
         QFETCH(bool, grid);
+        QFETCH(bool, hardness);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         QDir(dir.path()).mkpath(QStringLiteral("png"));
@@ -73,6 +78,8 @@ class TestRenderEditor : public QObject {
                          dir.filePath(QStringLiteral("png"))};
         if (grid)
             args << QStringLiteral("--grid");
+        if (hardness)
+            args << QStringLiteral("--hardness");
         const QList<Sample> samples = Samples();
         for (const Sample& s : samples) {
             const QString name = dir.filePath(QLatin1String(s.name) + QStringLiteral(".DAT"));
@@ -90,6 +97,8 @@ class TestRenderEditor : public QObject {
             w->show();
             if (grid)
                 w->grid_Click();
+            if (hardness)
+                w->showHardness_Click();
             ScriptedDialog::script.push_back(
                 {CommonDialog::Result::Confirmed,
                  dir.filePath(QLatin1String(s.name) + QStringLiteral(".DAT")), 0});
@@ -107,10 +116,11 @@ class TestRenderEditor : public QObject {
             };
             QTRY_VERIFY2_WITH_TIMEOUT(canvas() == tool, s.name, 5000);
             // And no later tick changes it.
-            QTest::qWait(3 * Dovrane::RedrawInterval);
+            w->ScheduleRedraw();
+            w->Timer1_Timer();
             QVERIFY2(canvas() == tool, s.name);
             w.reset();
-            QTest::qWait(1); // lets the palette's deferred deletion run
+            FlushDeletes();
         }
     }
 };

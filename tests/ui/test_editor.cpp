@@ -100,9 +100,10 @@ class TestEditor : public QObject {
              {QKeySequence(QStringLiteral("Ctrl+O")), QKeySequence(QStringLiteral("Ctrl+S")),
               QKeySequence(QStringLiteral("Ctrl+N")), QKeySequence()}},
             {w->edit,
-             {QStringLiteral("グリッド(&W)"), QStringLiteral("-"), QStringLiteral("試遊(&P)")},
-             {QKeySequence(QStringLiteral("Ctrl+W")), QKeySequence(),
-              QKeySequence(QStringLiteral("F5"))}},
+             {QStringLiteral("グリッド(&W)"), QStringLiteral("硬さを表示(&H)"), QStringLiteral("-"),
+              QStringLiteral("試遊(&P)")},
+             {QKeySequence(QStringLiteral("Ctrl+W")), QKeySequence(QStringLiteral("Ctrl+H")),
+              QKeySequence(), QKeySequence(QStringLiteral("F5"))}},
             {w->editor,
              {QStringLiteral("色の設定(&C)"), QStringLiteral("全消去(&M)"), QStringLiteral("-"),
               QStringLiteral("元に戻す(&U)"), QStringLiteral("やり直し(&R)")},
@@ -253,6 +254,78 @@ class TestEditor : public QObject {
         QVERIFY(BoxIs(canvas(), 31, 21, 59, 29, White));
         QCOMPARE(Pixel(canvas(), 0, 0), Back);
         QCOMPARE(Pixel(canvas(), 30, 25), Back);
+    }
+
+    // With 硬さを表示 on, every brick carries its hardness in small digits,
+    // black on light colours and white on dark ones; off, the canvas is a
+    // plain redraw of the table again.
+    void theHardnessShowsOnEveryBrick() {
+        BrickTable t{};
+        t[0] = Brick{0, 0, 30, 10, White, 1};            // light: black digits
+        t[25] = Brick{30, 20, 30, 10, 0x000000FF, 10};   // red: white digits
+        t[40] = Brick{120, 30, 30, 10, 0x00800000, 9};   // navy: white digits
+        t[41] = Brick{150, 30, 30, 10, 0x0000FFFF, 30};  // yellow: black digits
+        t[100] = Brick{100, 205, 30, 10, 0x00808080, 7}; // off its cell
+        w->grid_Click();
+        w->Stage->Open(t, QString());
+        w->showHardness_Click();
+        QCOMPARE(w->showHardness->Checked(), std::int16_t(-1));
+        QVERIFY(w->showHardness->Action()->isChecked());
+        tick();
+        // The box of a brick as text: '#' the digits' ink, '.' the brick.
+        auto picture = [this](int left, int top, std::int32_t brick, std::int32_t ink) {
+            QStringList rows;
+            for (int y = top; y < top + 9; ++y) {
+                QString row;
+                for (int x = left; x < left + 29; ++x) {
+                    const std::int32_t p = Pixel(canvas(), x, y);
+                    row += p == ink     ? QLatin1Char('#')
+                           : p == brick ? QLatin1Char('.')
+                                        : QLatin1Char('?');
+                }
+                rows << row;
+            }
+            return rows;
+        };
+        const QStringList one{
+            QStringLiteral("............................."),
+            QStringLiteral(".............#..............."),
+            QStringLiteral("............##..............."),
+            QStringLiteral(".............#..............."),
+            QStringLiteral(".............#..............."),
+            QStringLiteral(".............#..............."),
+            QStringLiteral(".............#..............."),
+            QStringLiteral("............###.............."),
+            QStringLiteral("............................."),
+        };
+        QCOMPARE(picture(1, 1, White, 0x00000000), one);
+        const QStringList ten{
+            QStringLiteral("............................."),
+            QStringLiteral("...........#....##..........."),
+            QStringLiteral("..........##...#..#.........."),
+            QStringLiteral("...........#...#..#.........."),
+            QStringLiteral("...........#...#..#.........."),
+            QStringLiteral("...........#...#..#.........."),
+            QStringLiteral("...........#...#..#.........."),
+            QStringLiteral("..........###...##..........."),
+            QStringLiteral("............................."),
+        };
+        QCOMPARE(picture(31, 21, 0x000000FF, White), ten);
+        const QStringList nine = picture(121, 31, 0x00800000, White);
+        const QStringList thirty = picture(151, 31, 0x0000FFFF, 0x00000000);
+        const QStringList seven = picture(101, 206, 0x00808080, 0x00000000);
+        for (const QStringList* rows : {&nine, &thirty, &seven}) {
+            QVERIFY2(!rows->join(QString()).contains(QLatin1Char('?')),
+                     qPrintable(rows->join('\n')));
+            QVERIFY(rows->join(QString()).count(QLatin1Char('#')) >= 10);
+        }
+        QCOMPARE(nine[5], QStringLiteral("...............#............."));  // the 9's tail
+        QCOMPARE(seven[1], QStringLiteral("............####.............")); // the 7's top
+        // Off: exactly the canvas without the overlay.
+        w->showHardness_Click();
+        QCOMPARE(w->showHardness->Checked(), std::int16_t(0));
+        tick();
+        QCOMPARE(canvas()->Image(), FreshRedraw(t, true));
     }
 
     void aTickRepaintsOnlyTheBoxesItChanged() {

@@ -151,11 +151,13 @@ int Render(const QStringList& args) {
                                     QStringLiteral("The PNG file, or the folder for the PNGs."),
                                     QStringLiteral("OUT"));
     const QCommandLineOption grid(QStringLiteral("grid"), QStringLiteral("Draw the grid lines."));
+    const QCommandLineOption hardness(QStringLiteral("hardness"),
+                                      QStringLiteral("Write each brick's hardness on it."));
     const QCommandLineOption scale(
         QStringLiteral("scale"),
         QStringLiteral("Enlarge by a whole factor from 1 to %1, pixels as blocks.").arg(MaxScale),
         QStringLiteral("N"), QStringLiteral("1"));
-    cl.parser().addOptions({output, grid, scale});
+    cl.parser().addOptions({output, grid, hardness, scale});
     if (const int status = cl.parse(args); status >= 0)
         return status;
 
@@ -201,6 +203,7 @@ int Render(const QStringList& args) {
 
     RenderOptions options;
     options.grid = cl.parser().isSet(grid);
+    options.hardness = cl.parser().isSet(hardness);
     QHash<QString, QString> targetOf;
     for (qsizetype i = 0; i < files.size(); ++i)
         targetOf.insert(files[i], targets[i]);
