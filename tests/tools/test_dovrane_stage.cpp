@@ -453,6 +453,59 @@ class TestDovraneStage : public QObject {
         QCOMPARE(Contents(path(QStringLiteral("in/a/x.y.DAT"))), stage);
     }
 
+    // ------------------------------------------------------------ simulate
+
+    // Auto play on a small stage: the figures, and the same figures for the
+    // same seed, run after run; another seed plays other games.
+    void simulateGivesTheSameFiguresForTheSameSeed() {
+        const QString three = file(
+            QStringLiteral("three.DAT"),
+            StageText({{0, Placed(0, 1)}, {5, Placed(5, 2)}, {11, Placed(11, 1, 0x000000FF)}}));
+        const QString empty = file(QStringLiteral("empty.DAT"), StageText());
+        const QStringList args{QStringLiteral("simulate"),
+                               QStringLiteral("--runs"),
+                               QStringLiteral("12"),
+                               QStringLiteral("--json"),
+                               three,
+                               empty};
+        const ToolRun first = RunTool(args, dir->path());
+        QCOMPARE(first.status, 0);
+        QCOMPARE(first.err, QByteArray());
+        const QList<QByteArray> lines = Lines(first.out);
+        QCOMPARE(lines.size(), 2);
+        const QJsonObject a = QJsonDocument::fromJson(lines[0]).object();
+        QCOMPARE(a.value(QStringLiteral("file")).toString(), three);
+        QCOMPARE(a.value(QStringLiteral("runs")).toInt(), 12);
+        QCOMPARE(a.value(QStringLiteral("bricks")).toInt(), 3);
+        QCOMPARE(a.value(QStringLiteral("totalHardness")).toInt(), 4);
+        QCOMPARE(a.value(QStringLiteral("clearedRuns")).toInt(), 12); // three bricks, ten minutes
+        QCOMPARE(a.value(QStringLiteral("medianHits")).toDouble(), 4.0);
+        const double median = a.value(QStringLiteral("medianClearSeconds")).toDouble();
+        const double p90 = a.value(QStringLiteral("p90ClearSeconds")).toDouble();
+        QVERIFY(median > 0 && p90 >= median);
+        const QJsonObject b = QJsonDocument::fromJson(lines[1]).object();
+        QCOMPARE(b.value(QStringLiteral("bricks")).toInt(), 0); // nothing to clear: cleared at once
+        QCOMPARE(b.value(QStringLiteral("clearedShare")).toDouble(), 1.0);
+
+        const ToolRun again = RunTool(args, dir->path());
+        QCOMPARE(again.out, first.out);
+        QStringList otherSeed = args;
+        otherSeed << QStringLiteral("--seed") << QStringLiteral("18446744073709551615");
+        const ToolRun other = RunTool(otherSeed, dir->path());
+        QCOMPARE(other.status, 0);
+        QVERIFY(Lines(other.out)[0] != lines[0]);
+
+        const ToolRun text = RunTool({QStringLiteral("simulate"), QStringLiteral("--runs"),
+                                      QStringLiteral("12"), QStringLiteral("three.DAT")},
+                                     dir->path());
+        QCOMPARE(text.status, 0);
+        QVERIFY2(text.out.startsWith("three.DAT: 12 runs in auto play, seed 0, time limit "
+                                     "10:00.0\n  cleared: 12 of 12 (100.0%)\n  time to clear: "
+                                     "median "),
+                 text.out.constData());
+        QVERIFY(text.out.contains("  total hardness: 4 in 3 bricks\n"));
+    }
+
     // ------------------------------------------------------------ failures
 
     void badArguments_data() {
@@ -492,6 +545,19 @@ class TestDovraneStage : public QObject {
         QTest::newRow("export without --format")
             << QStringList{QStringLiteral("export"), s}
             << QStringLiteral("dovrane-stage export: --format json or --format csv is needed");
+        for (const char* runs : {"0", "-3", "1000001", "many"})
+            QTest::addRow("simulate --runs %s", runs)
+                << QStringList{QStringLiteral("simulate"), QStringLiteral("--runs"),
+                               QLatin1String(runs), s}
+                << QStringLiteral("dovrane-stage simulate: --runs takes a whole number");
+        QTest::newRow("simulate --seed -1")
+            << QStringList{QStringLiteral("simulate"), QStringLiteral("--seed"),
+                           QStringLiteral("-1"), s}
+            << QStringLiteral("dovrane-stage simulate: --seed takes a whole number");
+        QTest::newRow("simulate --time-limit 0")
+            << QStringList{QStringLiteral("simulate"), QStringLiteral("--time-limit"),
+                           QStringLiteral("0"), s}
+            << QStringLiteral("dovrane-stage simulate: --time-limit takes seconds");
         QTest::newRow("export --format xml")
             << QStringList{QStringLiteral("export"), QStringLiteral("--format"),
                            QStringLiteral("xml"), s}
@@ -516,8 +582,9 @@ class TestDovraneStage : public QObject {
         ToolRun run = RunTool({QStringLiteral("--version")});
         QCOMPARE(run.status, 0);
         QVERIFY(run.out.startsWith("dovrane-stage "));
-        for (const QString& command : {QStringLiteral("check"), QStringLiteral("render"),
-                                       QStringLiteral("format"), QStringLiteral("export")}) {
+        for (const QString& command :
+             {QStringLiteral("check"), QStringLiteral("render"), QStringLiteral("format"),
+              QStringLiteral("export"), QStringLiteral("simulate")}) {
             run = RunTool({command, QStringLiteral("--help")});
             QCOMPARE(run.status, 0);
             QVERIFY2(run.out.startsWith("Usage: dovrane-stage " + command.toUtf8() +
@@ -526,7 +593,7 @@ class TestDovraneStage : public QObject {
         }
         run = RunTool({QStringLiteral("--help")});
         QCOMPARE(run.status, 0);
-        for (const char* command : {"check", "render", "format", "export"})
+        for (const char* command : {"check", "render", "format", "export", "simulate"})
             QVERIFY(run.out.contains(command));
     }
 
@@ -542,6 +609,8 @@ class TestDovraneStage : public QObject {
                                                QStringLiteral("csv")};
         QTest::newRow("render") << QStringList{QStringLiteral("render"), QStringLiteral("-o"),
                                                QStringLiteral("out")};
+        QTest::newRow("simulate") << QStringList{QStringLiteral("simulate"),
+                                                 QStringLiteral("--runs"), QStringLiteral("2")};
     }
 
     void filesThatCannotBeRead() {

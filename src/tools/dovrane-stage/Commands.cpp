@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -119,11 +120,14 @@ QByteArray CsvField(const QByteArray& text) {
 
 } // namespace
 
-int ForEachFile(const QStringList& files, const std::function<FileResult(const QString&)>& work) {
-    QFuture<FileResult> results = QtConcurrent::mapped(files, work);
+int ForEachFile(const QStringList& files, const std::function<FileResult(const QString&)>& work,
+                Files order) {
+    QFuture<FileResult> results;
+    if (order == Files::AtOnce)
+        results = QtConcurrent::mapped(files, work);
     int status = Ok;
     for (int i = 0; i < files.size(); ++i) {
-        const FileResult r = results.resultAt(i);
+        const FileResult r = order == Files::AtOnce ? results.resultAt(i) : work(files[i]);
         if (!r.out.isEmpty())
             std::fwrite(r.out.constData(), 1, static_cast<std::size_t>(r.out.size()), stdout);
         if (!r.err.isEmpty()) {
@@ -141,6 +145,62 @@ int ForEachFile(const QStringList& files, const std::function<FileResult(const Q
         status = Failed;
     }
     return status;
+}
+
+namespace {
+
+// Game time as minutes, seconds and tenths: "3:07.5".
+QByteArray Clock(double seconds) {
+    const auto tenths = static_cast<long long>(std::llround(seconds * 10));
+    return QByteArray::number(tenths / 600) + ':' +
+           QByteArray::number(tenths / 10 % 60).rightJustified(2, '0') + '.' +
+           QByteArray::number(tenths % 10);
+}
+
+QJsonValue Seconds(const std::optional<double>& s) {
+    return s ? QJsonValue(*s) : QJsonValue();
+}
+
+} // namespace
+
+FileResult SimulateFile(const QString& file, const SimulationOptions& options, bool json) {
+    BrickTable table;
+    const StageReadResult read = Read(file, table);
+    if (!Succeeded(read))
+        return CannotRead(file, read);
+    const SimulationResult r = SimulateStage(table, options);
+    FileResult result;
+    if (json) {
+        result.out = JsonLine({
+            {QStringLiteral("file"), file},
+            {QStringLiteral("runs"), r.runs},
+            {QStringLiteral("seed"), QString::number(options.seed)},
+            {QStringLiteral("timeLimitSeconds"), options.timeLimitSeconds},
+            {QStringLiteral("clearedRuns"), r.clearedRuns},
+            {QStringLiteral("clearedShare"), r.clearedShare},
+            {QStringLiteral("medianClearSeconds"), Seconds(r.medianClearSeconds)},
+            {QStringLiteral("p90ClearSeconds"), Seconds(r.p90ClearSeconds)},
+            {QStringLiteral("medianHits"), r.medianHits},
+            {QStringLiteral("bricks"), r.bricksInPlay},
+            {QStringLiteral("totalHardness"), r.totalHardness},
+        });
+        return result;
+    }
+    QByteArray& out = result.out;
+    out += Shown(file) + ": " + QByteArray::number(r.runs) + " runs in auto play, seed " +
+           QByteArray::number(static_cast<qulonglong>(options.seed)) + ", time limit " +
+           Clock(options.timeLimitSeconds) + '\n';
+    out += "  cleared: " + QByteArray::number(r.clearedRuns) + " of " + QByteArray::number(r.runs) +
+           " (" + QByteArray::number(100 * r.clearedShare, 'f', 1) + "%)\n";
+    if (r.medianClearSeconds && r.p90ClearSeconds)
+        out += "  time to clear: median " + Clock(*r.medianClearSeconds) + ", 90th percentile " +
+               Clock(*r.p90ClearSeconds) + '\n';
+    else
+        out += "  time to clear: no run cleared the stage within the limit\n";
+    out += "  brick hits: median " + QByteArray::number(r.medianHits, 'g', 10) + " per run\n";
+    out += "  total hardness: " + QByteArray::number(r.totalHardness) + " in " +
+           QByteArray::number(r.bricksInPlay) + " bricks\n";
+    return result;
 }
 
 FileResult CheckFile(const QString& file, bool json) {

@@ -2,6 +2,7 @@
 // runs it over many files on all processors.
 #pragma once
 
+#include "Simulate.h"
 #include "StageRender.h"
 
 #include <QByteArray>
@@ -25,10 +26,12 @@ struct FileResult {
     int status = Ok;
 };
 
-// Runs work on every file, several at once on all processors, and writes
-// each file's output and errors in argument order. Returns the highest
-// status.
-int ForEachFile(const QStringList& files, const std::function<FileResult(const QString&)>& work);
+// Runs work on every file, several at once on all processors (or one after
+// the other, for work that uses all processors itself), and writes each
+// file's output and errors in argument order. Returns the highest status.
+enum class Files { AtOnce, InTurn };
+int ForEachFile(const QStringList& files, const std::function<FileResult(const QString&)>& work,
+                Files order = Files::AtOnce);
 
 // check: diagnostics as "FILE:LINE:COLUMN: severity: message" lines, or one
 // JSON object on one line.
@@ -47,6 +50,11 @@ FileResult ExportFile(const QString& file, ExportFormat format);
 // that appears whole or not at all.
 FileResult RenderFile(const QString& file, const QString& output, const RenderOptions& options,
                       int scale);
+
+// simulate: plays the stage in auto play options.runs times on all
+// processors and sums up how it plays; text lines, or one JSON object on one
+// line.
+FileResult SimulateFile(const QString& file, const SimulationOptions& options, bool json);
 
 // The PNG name for a stage file in an output folder: its file name with the
 // last extension replaced by ".png" ("a/stage01.DAT" -> "stage01.png").

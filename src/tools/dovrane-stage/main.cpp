@@ -1,5 +1,5 @@
-// dovrane-stage: check, render, format and export stage files from the
-// command line. A QCoreApplication: it needs no display.
+// dovrane-stage: check, render, format, export and simulate stage files from
+// the command line. A QCoreApplication: it needs no display.
 #include "Commands.h"
 
 #include <QCommandLineParser>
@@ -49,6 +49,9 @@ const QString TopDescription = QStringLiteral(
     "  render FILE... -o OUT          write a PNG of each stage as the editor shows it\n"
     "  format FILE...                 rewrite each file in the editor's own form\n"
     "  export --format json|csv FILE...  print the bricks of each stage\n"
+    "  simulate FILE... [--runs N] [--seed S]\n"
+    "                                 play each stage in auto play many times and sum\n"
+    "                                 up how it plays\n"
     "\n"
     "'dovrane-stage COMMAND --help' describes a command. Exit status: 0 when all is\n"
     "well, 1 when check or format --check found something, 2 for a usage error or a\n"
@@ -212,6 +215,55 @@ int Render(const QStringList& args) {
     });
 }
 
+constexpr int MaxRuns = 1000000;
+
+int Simulate(const QStringList& args) {
+    CommandLine cl(QStringLiteral("simulate"),
+                   QStringLiteral("Plays each stage in auto play N times, each run with its "
+                                  "launch angles drawn\nfrom the seed, at full speed on all "
+                                  "processors, and prints the share of runs\nthat cleared it "
+                                  "within the time limit, the median and 90th percentile of\n"
+                                  "the game time to clear, the brick hits and the total "
+                                  "hardness. The same seed\ngives the same figures."));
+    const QCommandLineOption runs(QStringLiteral("runs"),
+                                  QStringLiteral("Runs per stage, 1 to %1.").arg(MaxRuns),
+                                  QStringLiteral("N"), QStringLiteral("100"));
+    const QCommandLineOption seed(QStringLiteral("seed"),
+                                  QStringLiteral("The seed of the launch angles, 0 to 2^64 - 1."),
+                                  QStringLiteral("S"), QStringLiteral("0"));
+    const QCommandLineOption limit(
+        QStringLiteral("time-limit"),
+        QStringLiteral("Game time per run, in seconds, more than 0 (default 600)."),
+        QStringLiteral("SECONDS"), QStringLiteral("600"));
+    const QCommandLineOption json(QStringLiteral("json"),
+                                  QStringLiteral("One JSON object per file, one per line."));
+    cl.parser().addOptions({runs, seed, limit, json});
+    if (const int status = cl.parse(args); status >= 0)
+        return status;
+
+    SimulationOptions options;
+    bool ok = false;
+    options.runs = cl.parser().value(runs).toInt(&ok);
+    if (!ok || options.runs < 1 || options.runs > MaxRuns)
+        return cl.usage(QStringLiteral("--runs takes a whole number from 1 to %1, not '%2'")
+                            .arg(MaxRuns)
+                            .arg(cl.parser().value(runs)));
+    options.seed = cl.parser().value(seed).toULongLong(&ok);
+    if (!ok)
+        return cl.usage(QStringLiteral("--seed takes a whole number from 0 to 2^64 - 1, not '%1'")
+                            .arg(cl.parser().value(seed)));
+    options.timeLimitSeconds = cl.parser().value(limit).toDouble(&ok);
+    if (!ok || !(options.timeLimitSeconds > 0) || options.timeLimitSeconds > 1e7)
+        return cl.usage(QStringLiteral("--time-limit takes seconds from more than 0 to 10000000, "
+                                       "not '%1'")
+                            .arg(cl.parser().value(limit)));
+    const bool asJson = cl.parser().isSet(json);
+    // Each stage uses all processors by itself: the files go one after the other.
+    return ForEachFile(
+        cl.files(), [&](const QString& f) { return SimulateFile(f, options, asJson); },
+        Files::InTurn);
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -224,7 +276,7 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption help = top.addHelpOption();
     const QCommandLineOption version = top.addVersionOption();
     top.addPositionalArgument(QStringLiteral("command"),
-                              QStringLiteral("check, render, format or export."),
+                              QStringLiteral("check, render, format, export or simulate."),
                               QStringLiteral("COMMAND [options] FILE..."));
     // Everything from the command on belongs to the command.
     top.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
@@ -241,7 +293,8 @@ int main(int argc, char* argv[]) {
             Print(stdout, HelpText(top, QStringLiteral("COMMAND [options] FILE...")));
             return Ok;
         }
-        return Usage({}, QStringLiteral("no command given: check, render, format or export"));
+        return Usage({}, QStringLiteral("no command given: check, render, format, export or "
+                                        "simulate"));
     }
     const QString command = rest.first();
     // "dovrane-stage --help check" asks for the command's help.
@@ -257,6 +310,9 @@ int main(int argc, char* argv[]) {
         return Format(commandArgs);
     if (command == QLatin1String("export"))
         return Export(commandArgs);
-    return Usage(
-        {}, QStringLiteral("unknown command '%1': check, render, format or export").arg(command));
+    if (command == QLatin1String("simulate"))
+        return Simulate(commandArgs);
+    return Usage({}, QStringLiteral("unknown command '%1': check, render, format, export or "
+                                    "simulate")
+                         .arg(command));
 }
