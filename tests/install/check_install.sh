@@ -55,6 +55,11 @@ grep -q "<mime-type type=\"$type\">" "$mime" || fail "the installed file type is
 [ "$(key MimeType)" = "$type;" ] || fail "MimeType=$(key MimeType), expected $type;"
 grep -q "<mediatype>$type</mediatype>" "$metainfo" || fail "the metainfo does not provide $type"
 
+# The example stages to start from.
+examples=$prefix/$datadir/dovrane/examples
+[ "$(find "$examples" -name '*.DAT' 2>/dev/null | wc -l)" -ge 4 ] ||
+    fail "the example stages were not installed in ${examples#"$prefix"/}"
+
 # The installed tool runs where there is no display, and man reads its page without warnings.
 version=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$tool" --version) ||
     fail "the installed dovrane-stage --version failed"

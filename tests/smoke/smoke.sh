@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Starts the real editor on an X server (run it under xvfb-run), edits with
-# real mouse clicks, takes the last edit back and brings it back with the
-# keys, and checks the screen's pixels; then leaves through the File menu and
-# expects a clean exit.
-#   smoke.sh BINARY OUTPUT_DIR
+# real mouse clicks and a quick stroke, takes the last edit back and brings
+# it back with the keys, uses the editor's keys from the palette, and checks
+# the screen's pixels; then leaves through the File menu and expects a clean
+# exit. Last, starts it again with a stage named on the command line.
+#   smoke.sh BINARY OUTPUT_DIR STAGE_FILE
 set -euo pipefail
 binary=$1
 out=$2
+stage=$3
 mkdir -p "$out"
 cd "$out"
 
@@ -76,7 +78,33 @@ xdotool key ctrl+y
 shot redone.png
 [ "$(pixel redone.png $((ox + 170)) $((oy + 205)))" = FF0000 ] || fail "Ctrl+Y did not bring the red brick back"
 
-# File > Exit ends the program with both windows.
+# A quick stroke: one reported move across the whole of row 30 fills all of it.
+xdotool mousemove $((ox + 5)) $((oy + 305)) mousedown 1
+xdotool mousemove $((ox + 355)) $((oy + 305))
+xdotool mouseup 1
+shot stroke.png
+for x in 15 45 75 105 135 165 195 225 255 285 315 345; do
+    [ "$(pixel stroke.png $((ox + x)) $((oy + 305)))" = FF0000 ] ||
+        fail "the quick stroke left cell ($x, 305) empty"
+done
+
+# A click on a swatch makes the palette the active window; Ctrl+W still
+# toggles the editor's grid (off: the canvas is cleared and redrawn without it).
+xdotool mousemove $((590 + 12)) $((404 + 4)) click 1 # white
+xdotool key ctrl+w
+shot gridoff.png
+[ "$(pixel gridoff.png $((ox + 45)) $((oy + 20)))" = 6892BF ] ||
+    fail "Ctrl+W after a swatch click did not turn the grid off"
+[ "$(pixel gridoff.png $((ox + 170)) $((oy + 205)))" = FF0000 ] || fail "the bricks are not back"
+xdotool key ctrl+w
+shot gridon.png
+[ "$(pixel gridon.png $((ox + 45)) $((oy + 20)))" = 00FFFF ] ||
+    fail "Ctrl+W from the palette did not turn the grid on again"
+
+# File > Exit ends the program with both windows. (A click on the hint line
+# gives the editor back the keyboard, which its menus' letters need.)
+xdotool mousemove $((213 + 100)) $((179 + 420)) click 1
+sleep 0.3
 xdotool key alt+f
 sleep 0.3
 xdotool key x
@@ -86,5 +114,18 @@ for _ in $(seq 50); do
 done
 kill -0 $pid 2>/dev/null && fail "the editor is still running after File > Exit"
 wait $pid || fail "the editor exited with status $?"
+trap - EXIT
+
+# dovrane FILE opens the stage after start-up: its sixth row is light grey.
+"$binary" "$stage" &
+pid=$!
+trap 'kill $pid 2>/dev/null || true' EXIT
+xdotool search --sync --onlyvisible --name '^Dovrane$' >/dev/null
+sleep 0.8
+import -window root named.png
+[ "$(pixel named.png $((ox + 15)) $((oy + 65)))" = E0E0E0 ] ||
+    fail "the stage named on the command line does not show"
+kill $pid
+wait $pid 2>/dev/null || true
 trap - EXIT
 echo "smoke: ok"
