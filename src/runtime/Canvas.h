@@ -67,7 +67,6 @@ class Canvas : public QFrame {
     // the box (both corners included), drawn over the kept image, never
     // into it, and only while the canvas has the keyboard focus.
     void SetCursorBox(const QRect& box);
-    QRect CursorBox() const { return cursorBox_; }
 
     // Where the canvas's tooltips come from: the text for a client-area
     // pixel, or an empty text for no tooltip there.
