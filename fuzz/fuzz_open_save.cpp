@@ -12,6 +12,7 @@
 #include "Colors.h"
 #include "CommonDialog.h"
 #include "Dovrane.h"
+#include "FreshRedraw.h"
 #include "StageFile.h"
 
 #include <QApplication>
@@ -58,22 +59,6 @@ class ConfirmingDialog : public CommonDialog {
 // The canvas after Clear All and one redraw, drawn independently: every
 // brick of slots 0..480 as a box between the corners (X + 1, Y + 1) and
 // (X + Width - 1, Y + Height - 1), taken in either order, clipped.
-QImage FreshRedraw(const BrickTable& table) {
-    QImage image(Canvas::ClientWidth, Canvas::ClientHeight, QImage::Format_RGB32);
-    image.fill(ToQColor(Dovrane::CanvasBackColor));
-    QPainter painter(&image);
-    for (const Brick& b : table) {
-        if (b.Hardness == 0)
-            continue;
-        const int x1 = b.X + 1, y1 = b.Y + 1;
-        const int x2 = b.X + b.Width - 1, y2 = b.Y + b.Height - 1;
-        painter.fillRect(QRect(QPoint(std::min(x1, x2), std::min(y1, y2)),
-                               QPoint(std::max(x1, x2), std::max(y1, y2))),
-                         ToQColor(b.Color));
-    }
-    return image;
-}
-
 struct Harness {
     QTemporaryDir folder;
     std::unique_ptr<Dovrane> window;
@@ -161,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // One tick of the redraw over the cleared canvas.
     w.ScheduleRedraw();
     w.Timer1_Timer();
-    Check(w.Picture1->Image() == FreshRedraw(expected));
+    Check(w.Picture1->Image() == test::FreshRedraw(expected, false));
 
     // Save writes back to the opened file; opening it again gives the same table.
     w.Superscription_Click();

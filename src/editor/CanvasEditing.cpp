@@ -91,16 +91,15 @@ void Dovrane::Picture1_KeyDown(int KeyCode, int Shift) {
     case Qt::Key_Space:
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        Stage->EndStroke();
-        EditSlot(Canvas::LeftButton, cursorSlot_);
-        Stage->EndStroke();
-        break;
     case Qt::Key_Delete:
-    case Qt::Key_Backspace:
+    case Qt::Key_Backspace: {
+        // One step each, like a click.
+        const bool erase = KeyCode == Qt::Key_Delete || KeyCode == Qt::Key_Backspace;
         Stage->EndStroke();
-        EditSlot(Canvas::RightButton, cursorSlot_);
+        EditSlot(erase ? Canvas::RightButton : Canvas::LeftButton, cursorSlot_);
         Stage->EndStroke();
         break;
+    }
     default:
         break;
     }

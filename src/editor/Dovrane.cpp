@@ -176,26 +176,24 @@ void Dovrane::StageChanged(StageDocument::Change how) {
     ScheduleRedraw();
 }
 
-void Dovrane::grid_Click() {
-    if (grid->Checked() == 0) {
-        grid->SetChecked(-1);
+void Dovrane::ToggleOverlay(MenuItem& item) {
+    // On, the next tick paints it over what is there; off, the canvas is
+    // cleared and the next tick paints the rest again.
+    if (item.Checked() == 0) {
+        item.SetChecked(-1);
     } else {
-        grid->SetChecked(0);
+        item.SetChecked(0);
         Picture1->Clear();
     }
     ScheduleRedraw();
 }
 
+void Dovrane::grid_Click() {
+    ToggleOverlay(*grid);
+}
+
 void Dovrane::showHardness_Click() {
-    // On, the next tick writes the numbers over the bricks; off, the canvas
-    // starts again from the table, as for the grid.
-    if (showHardness->Checked() == 0) {
-        showHardness->SetChecked(-1);
-    } else {
-        showHardness->SetChecked(0);
-        Picture1->Clear();
-    }
-    ScheduleRedraw();
+    ToggleOverlay(*showHardness);
 }
 
 void Dovrane::Alldelate_Click() {

@@ -63,7 +63,7 @@ class Dovrane : public QMainWindow {
     MenuItem* end = nullptr;
     MenuItem* grid = nullptr;
     MenuItem* showHardness = nullptr; // "硬さを表示(&H)"
-    MenuItem* play = nullptr; // "試遊(&P)"
+    MenuItem* play = nullptr;         // "試遊(&P)"
     MenuItem* colorDialog = nullptr;
     MenuItem* Alldelate = nullptr;
     MenuItem* undo = nullptr; // "元に戻す(&U)"
@@ -113,6 +113,8 @@ class Dovrane : public QMainWindow {
 
   private:
     void BuildMenus();
+    // The grid and the hardness: a check mark, and what the canvas shows.
+    void ToggleOverlay(MenuItem& item);
     // Places (button 1) or erases (button 2) in every cell that the segment
     // between two pointer positions passes through.
     void EditAlong(int button, double x0, double y0, double x1, double y1);

@@ -74,22 +74,21 @@ bool StageDocument::RecordStroke(int k, const Brick& before) {
     return true;
 }
 
-bool StageDocument::PlaceBrick(double x, double y) {
+bool StageDocument::EditCell(double x, double y, void (*edit)(BrickTable&, double, double)) {
     const int k = CellIndex(x, y);
     if (k < 0)
         return false;
     const Brick before = table_[static_cast<std::size_t>(k)];
-    dovrane::PlaceBrick(table_, x, y);
+    edit(table_, x, y);
     return RecordStroke(k, before);
 }
 
+bool StageDocument::PlaceBrick(double x, double y) {
+    return EditCell(x, y, dovrane::PlaceBrick);
+}
+
 bool StageDocument::EraseBrick(double x, double y) {
-    const int k = CellIndex(x, y);
-    if (k < 0)
-        return false;
-    const Brick before = table_[static_cast<std::size_t>(k)];
-    dovrane::EraseBrick(table_, x, y);
-    return RecordStroke(k, before);
+    return EditCell(x, y, dovrane::EraseBrick);
 }
 
 void StageDocument::EndStroke() {

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <memory>
 
@@ -31,7 +32,7 @@ class EditorFixture {
     // The redraw's next tick, run now: it paints what an edit asked for.
     void tick() { w->Timer1_Timer(); }
 
-    // False if the temporary folder cannot be made.
+    // False if the temporary folder cannot be made or the window is not shown.
     bool OpenEditor() {
         ScriptedDialog::Install();
         dir = std::make_unique<QTemporaryDir>();
@@ -39,7 +40,7 @@ class EditorFixture {
             return false;
         w = std::make_unique<Dovrane>();
         w->show();
-        return true;
+        return QTest::qWaitForWindowExposed(w.get());
     }
     void CloseEditor() {
         w.reset();

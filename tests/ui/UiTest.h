@@ -6,11 +6,11 @@
 #include "Colors.h"
 #include "CommonDialog.h"
 #include "Dovrane.h"
+#include "FreshRedraw.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QTest>
 #include <QTimer>
 
@@ -31,33 +31,6 @@ inline bool BoxIs(const Canvas* canvas, int x1, int y1, int x2, int y2, std::int
             if (Pixel(canvas, x, y) != color)
                 return false;
     return true;
-}
-
-// The canvas as a redraw from scratch would leave it: the background, the
-// grid lines if the grid is on, then every brick of slots 0..480, each box
-// between its two corners whichever way round they come. Painted with
-// QPainter, not with the canvas's own fills, so that it checks them.
-inline QImage FreshRedraw(const BrickTable& table, bool gridOn) {
-    QImage image(Canvas::ClientWidth, Canvas::ClientHeight, QImage::Format_RGB32);
-    image.fill(ToQColor(Dovrane::CanvasBackColor));
-    QPainter p(&image);
-    if (gridOn) {
-        const QColor line = ToQColor(Dovrane::GridLineColor);
-        for (int x = 0; x <= GridPixelWidth; x += CellWidth)
-            p.fillRect(x, 0, 1, GridPixelHeight + 1, line);
-        for (int y = 0; y <= GridPixelHeight; y += CellHeight)
-            p.fillRect(0, y, GridPixelWidth + 1, 1, line);
-    }
-    for (const Brick& b : table) {
-        if (b.Hardness == 0)
-            continue;
-        const int x1 = b.X + 1, y1 = b.Y + 1;
-        const int x2 = b.X + b.Width - 1, y2 = b.Y + b.Height - 1;
-        p.fillRect(QRect(QPoint(std::min(x1, x2), std::min(y1, y2)),
-                         QPoint(std::max(x1, x2), std::max(y1, y2))),
-                   ToQColor(b.Color));
-    }
-    return image;
 }
 
 inline Qt::MouseButtons QtButtons(int code) {

@@ -23,31 +23,19 @@ constexpr std::int32_t White = 0x00FFFFFF;
 constexpr std::int32_t Cyan = Dovrane::GridLineColor;
 } // namespace
 
-class TestEditor : public QObject {
+class TestEditor : public QObject, protected EditorFixture {
     Q_OBJECT
 
-    std::unique_ptr<Dovrane> w;
     Canvas* canvas() const { return w->Picture1; }
-
-    // The redraw's next tick, run now: it paints what an edit asked for.
-    void tick() { w->Timer1_Timer(); }
 
     bool canvasIsPlain() const { return BoxIs(canvas(), 0, 0, 360, 400, Back); }
 
   private slots:
     void initTestCase() { RegisterFontSubstitutions(); }
 
-    void init() {
-        ScriptedDialog::Install();
-        w = std::make_unique<Dovrane>();
-        w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-    }
+    void init() { QVERIFY(OpenEditor()); }
 
-    void cleanup() {
-        w.reset();
-        FlushDeletes(); // the palette's deferred deletion
-    }
+    void cleanup() { CloseEditor(); }
 
     void startUpState() {
         QCOMPARE(w->windowTitle(), QStringLiteral("Dovrane"));

@@ -20,10 +20,9 @@
 using namespace dovrane;
 using namespace dovrane::test;
 
-class TestPalette : public QObject {
+class TestPalette : public QObject, protected EditorFixture {
     Q_OBJECT
 
-    std::unique_ptr<Dovrane> w;
     OptionDialog1* palette() const { return w->findChild<OptionDialog1*>(); }
 
     // Places a brick in slot 0 and returns it.
@@ -53,19 +52,13 @@ class TestPalette : public QObject {
     void initTestCase() { RegisterFontSubstitutions(); }
 
     void init() {
-        ScriptedDialog::Install();
         Module1::CurrentColor = 0;
         Module1::CurrentHardness = 0;
         Module1::PaletteOpen = 0;
-        w = std::make_unique<Dovrane>();
-        w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QVERIFY(OpenEditor());
     }
 
-    void cleanup() {
-        w.reset();
-        FlushDeletes();
-    }
+    void cleanup() { CloseEditor(); }
 
     void startUpState() {
         OptionDialog1* p = palette();

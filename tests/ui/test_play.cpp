@@ -15,10 +15,8 @@
 using namespace dovrane;
 using namespace dovrane::test;
 
-class TestPlay : public QObject {
+class TestPlay : public QObject, protected EditorFixture {
     Q_OBJECT
-
-    std::unique_ptr<Dovrane> w;
 
     PlayWindow* openPlay() {
         w->activateWindow();
@@ -43,17 +41,9 @@ class TestPlay : public QObject {
   private slots:
     void initTestCase() { RegisterFontSubstitutions(); }
 
-    void init() {
-        ScriptedDialog::Install();
-        w = std::make_unique<Dovrane>();
-        w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-    }
+    void init() { QVERIFY(OpenEditor()); }
 
-    void cleanup() {
-        w.reset();
-        FlushDeletes();
-    }
+    void cleanup() { CloseEditor(); }
 
     void f5PlaysTheStageAsItIsAndKeysDriveTheGame() {
         w->Stage->Open(Row(12, 3), QString());
