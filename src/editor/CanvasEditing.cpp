@@ -3,6 +3,7 @@
 #include "Dovrane.h"
 
 #include "Canvas.h"
+#include "Colors.h"
 #include "Stroke.h"
 
 #include <QPoint>
@@ -115,9 +116,7 @@ QString Dovrane::BrickToolTip(int x, int y) const {
     if (k < 0)
         return {};
     const Brick& b = Stage->Table()[static_cast<std::size_t>(k)];
-    const auto bgr = static_cast<std::uint32_t>(b.Color);
-    const std::uint32_t rgb = (bgr & 0xFF) << 16 | (bgr & 0xFF00) | (bgr >> 16 & 0xFF);
-    const QString colour = QString::number(rgb, 16).rightJustified(6, QLatin1Char('0')).toUpper();
+    const QString colour = ToQColor(b.Color).name().mid(1).toUpper(); // "#rrggbb"
     return QStringLiteral("硬さ %1　色 #%2　位置 (%3, %4)　大きさ %5×%6")
         .arg(QString::number(b.Hardness), colour, QString::number(b.X), QString::number(b.Y),
              QString::number(b.Width), QString::number(b.Height));

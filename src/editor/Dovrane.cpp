@@ -85,8 +85,9 @@ Dovrane::Dovrane(QWidget* parent) : QMainWindow(parent) {
 Dovrane::~Dovrane() = default;
 
 void Dovrane::BuildMenus() {
+    // shortcut: one key sequence, or a list of them of which the menu shows the first.
     auto item = [this](QMenu* parentMenu, MenuItem*& field, const QString& caption,
-                       const QKeySequence& shortcut, void (Dovrane::*handler)()) {
+                       const auto& shortcut, void (Dovrane::*handler)()) {
         field = new MenuItem(caption, shortcut, this);
         parentMenu->addAction(field->Action());
         connect(field, &MenuItem::Click, this, handler);
@@ -116,11 +117,10 @@ void Dovrane::BuildMenus() {
     editor->addSeparator();
     item(editor, undo, QStringLiteral("元に戻す(&U)"), QKeySequence(Qt::CTRL | Qt::Key_Z),
          &Dovrane::undo_Click);
-    redo = new MenuItem(
-        QStringLiteral("やり直し(&R)"),
-        {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}, this);
-    editor->addAction(redo->Action());
-    connect(redo, &MenuItem::Click, this, &Dovrane::redo_Click);
+    item(editor, redo, QStringLiteral("やり直し(&R)"),
+         QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Y),
+                             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
+         &Dovrane::redo_Click);
     // The editor's keys act on the editor also while the palette is the
     // active window, as after a click on a swatch. Qt still holds them back
     // while a modal dialog is open.

@@ -116,18 +116,22 @@ bool Sweep(double x, double y, double dx, double dy, const Reach& r, double limi
 } // namespace
 
 std::optional<PixelBox> BrickBox(const Brick& brick) {
-    const std::int64_t x1 = std::int64_t{brick.X} + 1;
-    const std::int64_t x2 = std::int64_t{brick.X} + brick.Width - 1;
-    const std::int64_t y1 = std::int64_t{brick.Y} + 1;
-    const std::int64_t y2 = std::int64_t{brick.Y} + brick.Height - 1;
-    const std::int64_t left = std::max<std::int64_t>(std::min(x1, x2), 0);
-    const std::int64_t right = std::min<std::int64_t>(std::max(x1, x2) + 1, Game::FieldWidth);
-    const std::int64_t top = std::max<std::int64_t>(std::min(y1, y2), 0);
-    const std::int64_t bottom = std::min<std::int64_t>(std::max(y1, y2) + 1, Game::BrickAreaHeight);
+    const PaintedBox painted = BoxOf(brick);
+    const std::int64_t left = std::max<std::int64_t>(painted.left, 0);
+    const std::int64_t right = std::min<std::int64_t>(painted.right + 1, Game::FieldWidth);
+    const std::int64_t top = std::max<std::int64_t>(painted.top, 0);
+    const std::int64_t bottom = std::min<std::int64_t>(painted.bottom + 1, Game::BrickAreaHeight);
     if (left >= right || top >= bottom)
         return std::nullopt;
     return PixelBox{static_cast<int>(left), static_cast<int>(top), static_cast<int>(right),
                     static_cast<int>(bottom)};
+}
+
+std::string GameClock(double seconds) {
+    const auto tenths = static_cast<long long>(std::max(seconds, 0.0) * 10);
+    const long long s = tenths / 10 % 60;
+    return std::to_string(tenths / 600) + (s < 10 ? ":0" : ":") + std::to_string(s) + '.' +
+           std::to_string(tenths % 10);
 }
 
 double GameStats::seconds() const {

@@ -71,6 +71,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace dovrane {
@@ -108,6 +109,10 @@ struct GameStats {
     // Game time: the time the ball has been in play, steps / 240.
     double seconds() const;
 };
+
+// Game time as minutes, seconds and tenths, the rest cut off as a clock
+// shows it: 187.59 gives "3:07.5".
+std::string GameClock(double seconds);
 
 struct GameOptions {
     // Seeds the game's generator: auto play's aim offsets and the angles of

@@ -1,7 +1,7 @@
 #include "PlayWindow.h"
 
 #include "Colors.h"
-#include "HardnessDigits.h"
+#include "StageRender.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -16,17 +16,8 @@ namespace dovrane {
 
 namespace {
 
-constexpr std::int32_t FieldColor = 0x00BF9268; // the canvas's background
 constexpr std::int32_t PaddleColor = 0x00E0E0E0;
 constexpr std::int32_t BallColor = 0x00FFFFFF;
-
-QString Clock(double seconds) {
-    const int tenths = static_cast<int>(seconds * 10);
-    return QStringLiteral("%1:%2.%3")
-        .arg(tenths / 600)
-        .arg(tenths / 10 % 60, 2, 10, QLatin1Char('0'))
-        .arg(tenths % 10);
-}
 
 } // namespace
 
@@ -76,13 +67,13 @@ QString PlayWindow::StatusText() const {
     const GameStats& s = game_->stats();
     if (s.cleared)
         return QStringLiteral("クリア！ 時間 %1　ヒット %2　ミス %3")
-            .arg(Clock(s.seconds()))
+            .arg(QString::fromStdString(GameClock(s.seconds())))
             .arg(s.hits)
             .arg(s.livesLost);
     return QStringLiteral("残り %1　ヒット %2　時間 %3　ミス %4")
         .arg(s.bricksLeft)
         .arg(s.hits)
-        .arg(Clock(s.seconds()))
+        .arg(QString::fromStdString(GameClock(s.seconds())))
         .arg(s.livesLost);
 }
 
@@ -99,7 +90,7 @@ QString PlayWindow::HintText() const {
 
 void PlayWindow::paintEvent(QPaintEvent* /*event*/) {
     QPainter p(this);
-    p.fillRect(0, 0, Game::FieldWidth, Game::FieldHeight, ToQColor(FieldColor));
+    p.fillRect(0, 0, Game::FieldWidth, Game::FieldHeight, ToQColor(StageBackColor));
     // Each brick that is left, with what is left of its hardness on it.
     for (const PlayBrick& b : game_->bricks()) {
         if (b.hardness == 0)

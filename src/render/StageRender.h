@@ -35,9 +35,9 @@ struct StageBox {
 // Calls sink(box) for every box of one redraw tick, in the order they are
 // painted: with the grid on, its 13 vertical lines (x = 0, 30, ..., 360) and
 // 41 horizontal ones (y = 0, 10, ..., 400); then the brick of every slot 0
-// to 480 whose Hardness is not 0, in slot order, one pixel in from its X and
-// Y: (X + 1, Y + 1) to (X + Width - 1, Y + Height - 1), in 64 bits since
-// these can leave the 16-bit range. With the hardness on, each brick is
+// to 480 whose Hardness is not 0, in slot order, as the box BoxOf gives: one
+// pixel in from its X and Y, (X + 1, Y + 1) to (X + Width - 1, Y + Height - 1),
+// in 64 bits since these can leave the 16-bit range. With the hardness on, each brick is
 // followed by the runs of pixels of its hardness in digits (HardnessDigits.h),
 // so that a later brick covers an earlier one's number as it covers the
 // brick.
@@ -52,12 +52,12 @@ void ForEachStageBox(const BrickTable& table, const RenderOptions& options, Sink
     for (const Brick& b : table) {
         if (b.Hardness == 0)
             continue;
-        const std::int64_t x = b.X, y = b.Y;
-        sink(StageBox{x + 1, y + 1, x + b.Width - 1, y + b.Height - 1, b.Color});
+        const PaintedBox box = BoxOf(b);
+        sink(StageBox{box.left, box.top, box.right, box.bottom, b.Color});
         if (options.hardness) {
             const std::int32_t ink = DigitColorOn(b.Color);
             ForEachDigitRun(
-                b.Hardness, BoxOf(b),
+                b.Hardness, box,
                 [&sink, ink](std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) {
                     sink(StageBox{x1, y1, x2, y2, ink});
                 });

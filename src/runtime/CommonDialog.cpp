@@ -12,6 +12,26 @@
 namespace dovrane {
 
 namespace {
+// Makes the panel of places beside the file list wide enough for its labels.
+void WidenSidePanel(QFileDialog& dialog) {
+    // Qt gives the panel of places a fixed share of the dialog, which cuts
+    // Japanese labels ("コンピュータ"); make it as wide as its widest entry
+    // and the dialog wider by as much.
+    auto* panel = dialog.findChild<QListView*>(QStringLiteral("sidebar"));
+    auto* splitter = dialog.findChild<QSplitter*>(QStringLiteral("splitter"));
+    if (!panel || !splitter || splitter->count() != 2)
+        return;
+    const int needed = panel->sizeHintForColumn(0) + 2 * panel->frameWidth() +
+                       panel->verticalScrollBar()->sizeHint().width();
+    QList<int> sizes = splitter->sizes();
+    if (sizes.value(0) >= needed)
+        return;
+    const int extra = needed - sizes[0];
+    sizes[0] = needed;
+    splitter->setSizes(sizes);
+    dialog.resize(dialog.width() + extra, dialog.height());
+}
+
 CommonDialog::Factory& CurrentFactory() {
     static CommonDialog::Factory factory;
     return factory;
@@ -42,25 +62,6 @@ QStringList QtCommonDialog::NameFilters(const QString& filter) {
             filters << QStringLiteral("%1 (%2)").arg(description, patterns);
     }
     return filters;
-}
-
-void QtCommonDialog::WidenSidePanel(QFileDialog& dialog) {
-    // Qt gives the panel of places a fixed share of the dialog, which cuts
-    // Japanese labels ("コンピュータ"); make it as wide as its widest entry
-    // and the dialog wider by as much.
-    auto* panel = dialog.findChild<QListView*>(QStringLiteral("sidebar"));
-    auto* splitter = dialog.findChild<QSplitter*>(QStringLiteral("splitter"));
-    if (!panel || !splitter || splitter->count() != 2)
-        return;
-    const int needed = panel->sizeHintForColumn(0) + 2 * panel->frameWidth() +
-                       panel->verticalScrollBar()->sizeHint().width();
-    QList<int> sizes = splitter->sizes();
-    if (sizes.value(0) >= needed)
-        return;
-    const int extra = needed - sizes[0];
-    sizes[0] = needed;
-    splitter->setSizes(sizes);
-    dialog.resize(dialog.width() + extra, dialog.height());
 }
 
 CommonDialog::Result QtCommonDialog::ShowOpen() {

@@ -9,7 +9,6 @@
 #include <functional>
 #include <memory>
 
-class QFileDialog;
 class QWidget;
 
 namespace dovrane {
@@ -54,10 +53,6 @@ class QtCommonDialog : public CommonDialog {
     // gives {"データファイル(*.DAT)"}, and
     // "Text|*.txt" gives {"Text (*.txt)"}.
     static QStringList NameFilters(const QString& filter);
-
-    // Makes the panel of places beside the file list wide enough for its
-    // labels.
-    static void WidenSidePanel(QFileDialog& dialog);
 
   private:
     Result ShowFile(bool save);

@@ -1,5 +1,6 @@
 #include "Commands.h"
 
+#include "Game.h"
 #include "StageCheck.h"
 #include "StageFile.h"
 
@@ -14,7 +15,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -149,12 +149,8 @@ int ForEachFile(const QStringList& files, const std::function<FileResult(const Q
 
 namespace {
 
-// Game time as minutes, seconds and tenths: "3:07.5".
 QByteArray Clock(double seconds) {
-    const auto tenths = static_cast<long long>(std::llround(seconds * 10));
-    return QByteArray::number(tenths / 600) + ':' +
-           QByteArray::number(tenths / 10 % 60).rightJustified(2, '0') + '.' +
-           QByteArray::number(tenths % 10);
+    return QByteArray::fromStdString(GameClock(seconds));
 }
 
 QJsonValue Seconds(const std::optional<double>& s) {

@@ -81,13 +81,11 @@ struct DrawnBox {
 };
 
 std::optional<DrawnBox> Drawn(int slot, const Brick& b) {
-    const std::int64_t x1 = std::int64_t{b.X} + 1, y1 = std::int64_t{b.Y} + 1;
-    const std::int64_t x2 = std::int64_t{b.X} + b.Width - 1;
-    const std::int64_t y2 = std::int64_t{b.Y} + b.Height - 1;
-    const DrawnBox box{slot, std::max<std::int64_t>(std::min(x1, x2), 0),
-                       std::max<std::int64_t>(std::min(y1, y2), 0),
-                       std::min<std::int64_t>(std::max(x1, x2), GridPixelWidth),
-                       std::min<std::int64_t>(std::max(y1, y2), GridPixelHeight)};
+    const PaintedBox painted = BoxOf(b);
+    const DrawnBox box{slot, std::max<std::int64_t>(painted.left, 0),
+                       std::max<std::int64_t>(painted.top, 0),
+                       std::min<std::int64_t>(painted.right, GridPixelWidth),
+                       std::min<std::int64_t>(painted.bottom, GridPixelHeight)};
     if (box.left > box.right || box.top > box.bottom)
         return std::nullopt;
     return box;
