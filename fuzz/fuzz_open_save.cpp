@@ -135,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     BrickTable before;
     before.fill(Brick{1, 1, 1, 1, 1, 1});
     before[480] = spare;
-    w.Stage->Open(before, w.CurrentPath());
+    w.findChild<StageDocument*>(QStringLiteral("Stage"))->Replace(before, w.CurrentPath());
     Open(h, h.input);
     BrickTable expected{};
     expected[480] = spare;
@@ -146,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // One tick of the redraw over the cleared canvas.
     w.ScheduleRedraw();
     w.Timer1_Timer();
-    Check(w.Picture1->Image() == test::FreshRedraw(expected, false));
+    Check(w.findChild<Canvas*>(QStringLiteral("Picture1"))->Image() == test::FreshRedraw(expected, false));
 
     // Save writes back to the opened file; opening it again gives the same table.
     w.Superscription_Click();

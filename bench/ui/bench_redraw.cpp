@@ -83,8 +83,8 @@ void Repaint() {
 // The window in the state the benchmarks start from: full stage, grid on,
 // drawn once and repainted.
 void Prepare() {
-    window->Stage->Open(FullStage(), QString());
-    if (window->grid->Checked() == 0)
+    window->findChild<StageDocument*>(QStringLiteral("Stage"))->Replace(FullStage(), QString());
+    if (window->findChild<MenuItem*>(QStringLiteral("grid"))->Checked() == 0)
         window->grid_Click();
     window->ScheduleRedraw();
     window->Timer1_Timer();
@@ -144,7 +144,7 @@ void BM_Tick_SamePixels(benchmark::State& state) {
 void TickAfterClear(benchmark::State& state, bool withRepaint) {
     Prepare();
     for (auto _ : state) {
-        window->Picture1->Clear();
+        window->findChild<Canvas*>(QStringLiteral("Picture1"))->Clear();
         Repaint();
         window->ScheduleRedraw();
         const double start = ThreadSeconds();
@@ -203,7 +203,7 @@ void BM_Floor_RowFillAfterClear(benchmark::State& state) {
     QImage backingStore(window->size(), QImage::Format_RGB32);
     for (auto _ : state) {
         image.fill(ToQRgb(Dovrane::CanvasBackColor));
-        QPainter(&backingStore).drawImage(window->Picture1->mapTo(window, QPoint()), image);
+        QPainter(&backingStore).drawImage(window->findChild<Canvas*>(QStringLiteral("Picture1"))->mapTo(window, QPoint()), image);
         const double start = ThreadSeconds();
         RowFill(image, boxes, colors);
         state.SetIterationTime(ThreadSeconds() - start);

@@ -1,13 +1,14 @@
 #include "Dovrane.h"
 
 #include "Canvas.h"
+#include "Colors.h"
+#include "EditingController.h"
 #include "Fonts.h"
 #include "FormControls.h"
 #include "MenuItem.h"
 #include "Module1.h"
 #include "OptionDialog1.h"
 #include "PlayWindow.h"
-#include "Stroke.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -40,21 +41,18 @@ Dovrane::Dovrane(QWidget* parent) : QMainWindow(parent) {
     setCentralWidget(client);
 
     Picture1 = new Canvas(client);
+    Picture1->setObjectName(QStringLiteral("Picture1"));
     Picture1->move(4, 8);
     Picture1->SetBackColor(CanvasBackColor);
-    connect(Picture1, &Canvas::MouseDown, this, &Dovrane::Picture1_MouseDown);
-    connect(Picture1, &Canvas::MouseMove, this, &Dovrane::Picture1_MouseMove);
-    connect(Picture1, &Canvas::MouseUp, this, &Dovrane::Picture1_MouseUp);
-    connect(Picture1, &Canvas::KeyDown, this, &Dovrane::Picture1_KeyDown);
-    connect(Picture1, &Canvas::KeyUp, this, &Dovrane::Picture1_KeyUp);
     Picture1->SetToolTipSource([this](int x, int y) { return BrickToolTip(x, y); });
-    MoveCursor(0);
 
-    Stage = new StageDocument(this);
-    connect(Stage, &StageDocument::TableChanged, this,
-            [this](const std::vector<int>&, StageDocument::Change how) { StageChanged(how); });
+    stage_ = new StageDocument(this);
+    connect(stage_, &StageDocument::TableChanged, this, &Dovrane::StageChanged);
+    editing_ = new EditingController(*stage_, *Picture1, &Module1::CurrentBrush, this);
+    connect(editing_, &EditingController::CanvasPainted, this, &Dovrane::ScheduleRedraw);
 
     Label1 = new FormLabel(client);
+    Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setFont(MakeFont(ProportionalGothic, 8.25));
     Label1->SetForeColor(HintColor);
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -70,6 +68,7 @@ Dovrane::Dovrane(QWidget* parent) : QMainWindow(parent) {
     setGeometry(ClientLeft, ClientTop - menuHeight, ClientWidth, ClientHeight + menuHeight);
 
     Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(RedrawInterval);
     connect(Timer1, &QTimer::timeout, this, &Dovrane::Timer1_Timer);
 
@@ -84,51 +83,63 @@ Dovrane::Dovrane(QWidget* parent) : QMainWindow(parent) {
 
 Dovrane::~Dovrane() = default;
 
+namespace {
+
+// One item of a menu: its object name, caption, keys (the menu shows the
+// first) and handler, and where its window keeps it, if it does.
+struct MenuEntry {
+    const char* name;
+    const char* caption;
+    QList<QKeySequence> keys;
+    void (Dovrane::*handler)();
+    MenuItem* Dovrane::*field = nullptr;
+    bool separatorBefore = false;
+};
+
+} // namespace
+
 void Dovrane::BuildMenus() {
-    // shortcut: one key sequence, or a list of them of which the menu shows the first.
-    auto item = [this](QMenu* parentMenu, MenuItem*& field, const QString& caption,
-                       const auto& shortcut, void (Dovrane::*handler)()) {
-        field = new MenuItem(caption, shortcut, this);
-        parentMenu->addAction(field->Action());
-        connect(field, &MenuItem::Click, this, handler);
+    const auto key = [](QKeyCombination combination) { return QKeySequence(combination); };
+    const auto addMenu = [this](const char* caption, std::initializer_list<MenuEntry> entries) {
+        QMenu* menu = menuBar()->addMenu(QString::fromUtf8(caption));
+        for (const MenuEntry& entry : entries) {
+            if (entry.separatorBefore)
+                menu->addSeparator();
+            auto* item = new MenuItem(QString::fromUtf8(entry.caption), entry.keys, this);
+            item->setObjectName(QString::fromLatin1(entry.name));
+            // The editor's keys act on the editor also while the palette is
+            // the active window, as after a click on a swatch. Qt still holds
+            // them back while a modal dialog is open.
+            item->Action()->setShortcutContext(Qt::ApplicationShortcut);
+            menu->addAction(item->Action());
+            connect(item, &MenuItem::Click, this, entry.handler);
+            if (entry.field)
+                this->*entry.field = item;
+        }
     };
-    menu = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
-    item(menu, open, QStringLiteral("開く(&O)..."), QKeySequence(Qt::CTRL | Qt::Key_O),
-         &Dovrane::open_Click);
-    item(menu, Superscription, QStringLiteral("上書き保存(&S)"), QKeySequence(Qt::CTRL | Qt::Key_S),
-         &Dovrane::Superscription_Click);
-    item(menu, save, QStringLiteral("名前を付けて保存(&N)..."), QKeySequence(Qt::CTRL | Qt::Key_N),
-         &Dovrane::save_Click);
-    item(menu, end, QStringLiteral("終了(&X)"), QKeySequence(), &Dovrane::end_Click);
-    edit = menuBar()->addMenu(QStringLiteral("表示(&V)"));
-    item(edit, grid, QStringLiteral("グリッド(&W)"), QKeySequence(Qt::CTRL | Qt::Key_W),
-         &Dovrane::grid_Click);
-    item(edit, showHardness, QStringLiteral("硬さを表示(&H)"), QKeySequence(Qt::CTRL | Qt::Key_H),
-         &Dovrane::showHardness_Click);
-    edit->addSeparator();
-    item(edit, play, QStringLiteral("試遊(&P)"), QKeySequence(Qt::Key_F5), &Dovrane::play_Click);
-    editor = menuBar()->addMenu(QStringLiteral("編集(&D)"));
-    item(editor, colorDialog, QStringLiteral("色の設定(&C)"), QKeySequence(Qt::CTRL | Qt::Key_C),
-         &Dovrane::colorDialog_Click);
-    item(editor, Alldelate, QStringLiteral("全消去(&M)"), QKeySequence(Qt::SHIFT | Qt::Key_Delete),
-         &Dovrane::Alldelate_Click);
+    addMenu("ファイル(&F)",
+            {{"open", "開く(&O)...", {key(Qt::CTRL | Qt::Key_O)}, &Dovrane::open_Click},
+             {"Superscription", "上書き保存(&S)", {key(Qt::CTRL | Qt::Key_S)},
+              &Dovrane::Superscription_Click},
+             {"save", "名前を付けて保存(&N)...", {key(Qt::CTRL | Qt::Key_N)}, &Dovrane::save_Click},
+             {"end", "終了(&X)", {}, &Dovrane::end_Click}});
+    addMenu("表示(&V)",
+            {{"grid", "グリッド(&W)", {key(Qt::CTRL | Qt::Key_W)}, &Dovrane::grid_Click,
+              &Dovrane::grid},
+             {"showHardness", "硬さを表示(&H)", {key(Qt::CTRL | Qt::Key_H)},
+              &Dovrane::showHardness_Click, &Dovrane::showHardness},
+             {"play", "試遊(&P)", {key(Qt::Key_F5)}, &Dovrane::play_Click, nullptr, true}});
+    // Undo and redo come after the specified items, which keep their places.
+    addMenu("編集(&D)",
+            {{"colorDialog", "色の設定(&C)", {key(Qt::CTRL | Qt::Key_C)}, &Dovrane::colorDialog_Click},
+             {"Alldelate", "全消去(&M)", {key(Qt::SHIFT | Qt::Key_Delete)}, &Dovrane::Alldelate_Click},
+             {"undo", "元に戻す(&U)", {key(Qt::CTRL | Qt::Key_Z)}, &Dovrane::undo_Click,
+              &Dovrane::undo, true},
+             {"redo", "やり直し(&R)",
+              {key(Qt::CTRL | Qt::Key_Y), key(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
+              &Dovrane::redo_Click, &Dovrane::redo}});
 
-    // Undo and redo come after the items above, which keep their places.
-    editor->addSeparator();
-    item(editor, undo, QStringLiteral("元に戻す(&U)"), QKeySequence(Qt::CTRL | Qt::Key_Z),
-         &Dovrane::undo_Click);
-    item(editor, redo, QStringLiteral("やり直し(&R)"),
-         QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Y),
-                             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
-         &Dovrane::redo_Click);
-    // The editor's keys act on the editor also while the palette is the
-    // active window, as after a click on a swatch. Qt still holds them back
-    // while a modal dialog is open.
-    for (QMenu* m : {menu, edit, editor})
-        for (QAction* a : m->actions())
-            a->setShortcutContext(Qt::ApplicationShortcut);
-
-    QUndoStack& history = Stage->History();
+    QUndoStack& history = stage_->History();
     undo->Action()->setEnabled(history.canUndo());
     redo->Action()->setEnabled(history.canRedo());
     connect(&history, &QUndoStack::canUndoChanged, undo->Action(), &QAction::setEnabled);
@@ -163,7 +174,7 @@ void Dovrane::Timer1_Timer() {
     RenderOptions options;
     options.grid = grid->Checked() == -1;
     options.hardness = showHardness->Checked() == -1;
-    ForEachStageBox(Stage->Table(), options, [this](const StageBox& box) {
+    ForEachStageBox(stage_->Table(), options, [this](const StageBox& box) {
         Picture1->FillBox(box.x1, box.y1, box.x2, box.y2, box.color);
     });
 }
@@ -197,15 +208,15 @@ void Dovrane::showHardness_Click() {
 }
 
 void Dovrane::Alldelate_Click() {
-    Stage->ClearAll(); // clears the canvas through StageChanged
+    stage_->ClearAll(); // clears the canvas through StageChanged
 }
 
 void Dovrane::undo_Click() {
-    Stage->Undo();
+    stage_->Undo();
 }
 
 void Dovrane::redo_Click() {
-    Stage->Redo();
+    stage_->Redo();
 }
 
 void Dovrane::end_Click() {
@@ -219,6 +230,21 @@ void Dovrane::colorDialog_Click() {
     OpenPaletteWindow(this);
 }
 
+int Dovrane::CursorSlot() const {
+    return editing_->CursorSlot();
+}
+
+QString Dovrane::BrickToolTip(int x, int y) const {
+    const BrickTable& table = stage_->Table();
+    const int k = BrickAt(table, x, y);
+    if (k < 0)
+        return {};
+    const Brick& b = table[static_cast<std::size_t>(k)];
+    return QStringLiteral("硬さ %1　色 %2　位置 (%3, %4)　大きさ %5×%6")
+        .arg(QString::number(b.Hardness), ColorName(b.Color), QString::number(b.X),
+             QString::number(b.Y), QString::number(b.Width), QString::number(b.Height));
+}
+
 PlayWindow* Dovrane::PlayWindowShown() const {
     return playWindow_;
 }
@@ -227,7 +253,7 @@ void Dovrane::play_Click() {
     if (playWindow_) {
         playWindow_->Restart();
     } else {
-        playWindow_ = new PlayWindow(this, [this] { return Stage->Table(); });
+        playWindow_ = new PlayWindow(this, [this] { return stage_->Table(); });
         // Beside the palette if the screen has room, else beside the editor.
         const QRect room = screen()->availableGeometry();
         QPoint at = frameGeometry().topRight() + QPoint(16, 0);

@@ -1,5 +1,6 @@
 // The editor window: the stage on a canvas of 12 x 40 cells, redrawn from
-// the brick table every 10 ms, edited with the mouse, and the menus.
+// the brick table at the next tick after a change, edited with the mouse and
+// the keyboard through the editing controller, and the menus.
 #pragma once
 
 #include "Brick.h"
@@ -8,76 +9,51 @@
 #include "StageRender.h"
 
 #include <QMainWindow>
-#include <QPointF>
 #include <QPointer>
 #include <QString>
 
 #include <memory>
-#include <vector>
 
+class QDropEvent;
 class QMenu;
 class QTimer;
 
 namespace dovrane {
 
 class Canvas;
-class PlayWindow;
+class EditingController;
 class FormLabel;
 class MenuItem;
+class PlayWindow;
 
 class Dovrane : public QMainWindow {
     Q_OBJECT
   public:
-    // The current cell of the keyboard cursor; the canvas shows it while it
-    // has the keyboard focus.
-    int CursorSlot() const { return cursorSlot_; }
-
     static constexpr std::int32_t GridLineColor = StageGridColor;   // cyan
     static constexpr std::int32_t CanvasBackColor = StageBackColor; // 0x00BBGGRR
     static constexpr int ClientWidth = 371;
     static constexpr int ClientHeight = 429;
     static constexpr int ClientLeft = 213;
     static constexpr int ClientTop = 179;
-    static constexpr int RedrawInterval = 10; // ms
+    static constexpr int RedrawInterval = 10; // ms between ticks while a redraw is due
 
-    // Builds the window and runs Form_Load; the caller shows it.
+    // Builds the window and runs Form_Load; the caller shows it. The
+    // controls carry the names the handlers know them by as object names
+    // ("Picture1", "Label1", "Timer1", a menu item's name), the document
+    // "Stage".
     explicit Dovrane(QWidget* parent = nullptr);
     ~Dovrane() override;
 
-    // The stage: the brick table and CurrentPath, with their history. The
-    // window reads them here and changes them only through the document.
-    StageDocument* Stage = nullptr;
-    const BrickTable& brickTable() const { return Stage->Table(); }
-    const QString& CurrentPath() const { return Stage->CurrentPath(); }
-
-    // Controls, named as the handlers know them.
-    Canvas* Picture1 = nullptr;
-    FormLabel* Label1 = nullptr;
-    QTimer* Timer1 = nullptr;
-    QMenu* menu = nullptr;   // "ファイル(&F)"
-    QMenu* edit = nullptr;   // "表示(&V)"
-    QMenu* editor = nullptr; // "編集(&D)"
-    MenuItem* open = nullptr;
-    MenuItem* Superscription = nullptr;
-    MenuItem* save = nullptr;
-    MenuItem* end = nullptr;
-    MenuItem* grid = nullptr;
-    MenuItem* showHardness = nullptr; // "硬さを表示(&H)"
-    MenuItem* play = nullptr;         // "試遊(&P)"
-    MenuItem* colorDialog = nullptr;
-    MenuItem* Alldelate = nullptr;
-    MenuItem* undo = nullptr; // "元に戻す(&U)"
-    MenuItem* redo = nullptr; // "やり直し(&R)"
-    std::unique_ptr<CommonDialog> CommonDialog1;
+    // The stage as the document holds it.
+    const BrickTable& brickTable() const { return stage_->Table(); }
+    const QString& CurrentPath() const { return stage_->CurrentPath(); }
+    // The current cell of the keyboard cursor; the canvas shows it while
+    // the keyboard is in use on it.
+    int CursorSlot() const;
 
     // Handlers.
     void Form_Load();
     void Timer1_Timer();
-    void Picture1_MouseDown(int Button, int Shift, double X, double Y);
-    void Picture1_MouseMove(int Button, int Shift, double X, double Y);
-    void Picture1_MouseUp(int Button, int Shift, double X, double Y);
-    void Picture1_KeyDown(int KeyCode, int Shift);
-    void Picture1_KeyUp(int KeyCode, int Shift);
     void grid_Click();
     void showHardness_Click();
     void Alldelate_Click();
@@ -106,34 +82,36 @@ class Dovrane : public QMainWindow {
     static QString DataFolder();
 
   protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
 
   private:
     void BuildMenus();
     // The grid and the hardness: a check mark, and what the canvas shows.
     void ToggleOverlay(MenuItem& item);
-    // Places (button 1) or erases (button 2) in every cell that the segment
-    // between two pointer positions passes through.
-    void EditAlong(int button, double x0, double y0, double x1, double y1);
-    void EditSlot(int button, int slot);
-    // Moves the keyboard's cell cursor to the slot (0..479).
-    void MoveCursor(int slot);
     void StageChanged(StageDocument::Change how);
     // The text of the tooltip over canvas pixel (x, y): the settings of the
     // brick drawn there, or nothing.
     QString BrickToolTip(int x, int y) const;
+    // A drag over the window and its drop: a stage file opens.
+    void DragEvent(QDropEvent& event);
     // The file dialog with the settings Open and Save As share.
     CommonDialog& PrepareFileDialog(const QString& title);
-    bool WriteCurrentPath();
+    bool SaveTo(const QString& path);
     void ReportFileError(const QString& message, const QString& path, const QString& reason);
 
+    StageDocument* stage_ = nullptr;
+    EditingController* editing_ = nullptr;
+    Canvas* Picture1 = nullptr;
+    FormLabel* Label1 = nullptr;
+    QTimer* Timer1 = nullptr;
+    MenuItem* grid = nullptr;
+    MenuItem* showHardness = nullptr; // "硬さを表示(&H)"
+    MenuItem* undo = nullptr;         // "元に戻す(&U)"
+    MenuItem* redo = nullptr;         // "やり直し(&R)"
+    std::unique_ptr<CommonDialog> CommonDialog1;
+
     bool redrawDue_ = true;
-    QPointF lastPointer_; // the position of the last mouse event on the canvas
-    std::vector<int> strokeCells_;
-    int cursorSlot_ = 0; // the cell the keyboard edits
     QPointer<PlayWindow> playWindow_;
 };
 

@@ -1,8 +1,6 @@
 // The File menu: Open, Save and Save As through the editor's file dialog.
 #include "Dovrane.h"
 
-#include "StageFile.h"
-
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -16,10 +14,6 @@ namespace dovrane {
 
 namespace {
 const QString StageFilter = QStringLiteral("データファイル(*.DAT)|*.DAT");
-
-std::string NativeName(const QString& path) {
-    return QFile::encodeName(path).toStdString();
-}
 } // namespace
 
 QString Dovrane::DataFolder() {
@@ -47,23 +41,12 @@ void Dovrane::open_Click() {
 }
 
 bool Dovrane::OpenStage(const QString& name) {
-    // A name relative to the current directory stays the same file when the
-    // current directory changes later.
-    const QString path = QFileInfo(name).absoluteFilePath();
-    // The file is read into a copy of the stage as Clear All leaves it, so
-    // that a file that cannot be read to its end changes nothing: not the
-    // bricks, not the canvas, not CurrentPath, which a later Save would
-    // otherwise write an empty stage to.
-    BrickTable table = Stage->Table();
-    ClearAllBricks(table);
-    const StageReadResult result = ReadStageFile(NativeName(path), table);
-    if (result.status == StageReadResult::Status::Unreadable) {
-        ReportFileError(QStringLiteral("ファイル「%1」を読み込めませんでした。"), path,
-                        QString::fromStdString(result.reason));
+    const StageDocument::OpenResult result = stage_->Open(name);
+    if (result.status == StageDocument::OpenResult::Status::Unreadable) {
+        ReportFileError(QStringLiteral("ファイル「%1」を読み込めませんでした。"),
+                        QFileInfo(name).absoluteFilePath(), result.reason);
         return false;
     }
-    // A name without a file starts a new, empty stage under that name.
-    Stage->Open(table, path);
     return true;
 }
 
@@ -72,9 +55,12 @@ namespace {
 // The file that a drop would open: the first of the dragged names, if it
 // is a local file (not a folder, not a web address); empty otherwise.
 QString DroppedFile(const QMimeData* data) {
-    if (!data || !data->hasUrls() || data->urls().isEmpty())
+    if (!data || !data->hasUrls())
         return {};
-    const QUrl& first = data->urls().constFirst();
+    const QList<QUrl> urls = data->urls(); // a copy: urls() makes a new list each time
+    if (urls.isEmpty())
+        return {};
+    const QUrl& first = urls.constFirst();
     if (!first.isLocalFile() || QFileInfo(first.toLocalFile()).isDir())
         return {};
     return first.toLocalFile();
@@ -82,22 +68,28 @@ QString DroppedFile(const QMimeData* data) {
 
 } // namespace
 
-void Dovrane::dragEnterEvent(QDragEnterEvent* event) {
+bool Dovrane::event(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        DragEvent(*static_cast<QDropEvent*>(event));
+        return true;
+    default:
+        return QMainWindow::event(event);
+    }
+}
+
+void Dovrane::DragEvent(QDropEvent& event) {
     // Refused, the drag shows the "no drop" cursor over the window.
-    if (!DroppedFile(event->mimeData()).isEmpty())
-        event->acceptProposedAction();
-}
-
-void Dovrane::dragMoveEvent(QDragMoveEvent* event) {
-    if (!DroppedFile(event->mimeData()).isEmpty())
-        event->acceptProposedAction();
-}
-
-void Dovrane::dropEvent(QDropEvent* event) {
-    const QString file = DroppedFile(event->mimeData());
-    if (file.isEmpty())
+    const QString file = DroppedFile(event.mimeData());
+    if (file.isEmpty()) {
+        event.ignore();
         return;
-    event->acceptProposedAction();
+    }
+    event.acceptProposedAction();
+    if (event.type() != QEvent::Drop)
+        return;
     // Opened once the drop has finished, so that a message about a file that
     // cannot be read does not hold up the program the file came from.
     QMetaObject::invokeMethod(
@@ -109,7 +101,7 @@ void Dovrane::Superscription_Click() {
         save_Click();
         return;
     }
-    WriteCurrentPath();
+    SaveTo(CurrentPath());
 }
 
 void Dovrane::save_Click() {
@@ -119,17 +111,15 @@ void Dovrane::save_Click() {
         return;
     if (dialog.FileName.isEmpty())
         return;
-    Stage->SetCurrentPath(dialog.FileName);
-    WriteCurrentPath();
+    SaveTo(dialog.FileName);
 }
 
-bool Dovrane::WriteCurrentPath() {
-    std::string reason;
-    if (WriteStageFile(NativeName(CurrentPath()), Stage->Table(), &reason))
-        return true;
-    ReportFileError(QStringLiteral("ファイル「%1」を保存できませんでした。"), CurrentPath(),
-                    QString::fromStdString(reason));
-    return false;
+bool Dovrane::SaveTo(const QString& path) {
+    QString reason;
+    const bool saved = path == CurrentPath() ? stage_->Save(&reason) : stage_->SaveAs(path, &reason);
+    if (!saved)
+        ReportFileError(QStringLiteral("ファイル「%1」を保存できませんでした。"), path, reason);
+    return saved;
 }
 
 void Dovrane::ReportFileError(const QString& message, const QString& path, const QString& reason) {

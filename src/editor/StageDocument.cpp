@@ -1,11 +1,21 @@
 #include "StageDocument.h"
 
+#include "StageFile.h"
+
+#include <QFile>
+#include <QFileInfo>
 #include <QUndoCommand>
 
-#include <algorithm>
+#include <string>
 #include <utility>
 
 namespace dovrane {
+
+namespace {
+std::string NativeName(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+} // namespace
 
 // One step of the history: the slots it changed, with what each held before
 // and after, and for an Open the path before and after. The step is already
@@ -53,48 +63,101 @@ class StageDocument::StageCommand : public QUndoCommand {
 };
 
 StageDocument::StageDocument(QObject* parent) : QObject(parent), strokeIndex_(SlotCount, -1) {
+    setObjectName(QStringLiteral("Stage"));
     history_.setUndoLimit(HistoryLimit);
+    connect(&history_, &QUndoStack::cleanChanged, this, &StageDocument::NoteModified);
 }
 
 StageDocument::~StageDocument() = default;
 
-bool StageDocument::RecordStroke(int k, const Brick& before) {
-    const auto slot = static_cast<std::size_t>(k);
-    if (table_[slot] == before)
-        return false;
-    stroking_ = true;
-    int& index = strokeIndex_[slot];
-    if (index < 0) {
-        index = static_cast<int>(stroke_.size());
-        stroke_.push_back({k, before, table_[slot]});
-    } else {
-        stroke_[static_cast<std::size_t>(index)].after = table_[slot];
+bool StageDocument::IsModified() const {
+    return !stroke_.empty() || !history_.isClean();
+}
+
+void StageDocument::NoteModified() {
+    const bool modified = IsModified();
+    if (modified == modified_)
+        return;
+    modified_ = modified;
+    emit ModifiedChanged(modified);
+}
+
+StageDocument::OpenResult StageDocument::Open(const QString& path) {
+    // A name relative to the current directory stays the same file when the
+    // current directory changes later.
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    // The file is read into a copy of the stage as Clear All leaves it, so
+    // that a file that cannot be read to its end changes nothing: not the
+    // bricks, not the canvas, not the path, which a later Save would
+    // otherwise write an empty stage to.
+    BrickTable table = table_;
+    ClearAllBricks(table);
+    const StageReadResult read = ReadStageFile(NativeName(absolute), table);
+    OpenResult result;
+    switch (read.status) {
+    case StageReadResult::Status::Unreadable:
+        result.status = OpenResult::Status::Unreadable;
+        result.reason = QString::fromStdString(read.reason);
+        return result;
+    case StageReadResult::Status::Missing:
+        result.status = OpenResult::Status::New;
+        break;
+    case StageReadResult::Status::Read:
+        result.status = OpenResult::Status::Opened;
+        break;
     }
-    emit TableChanged({k}, Change::Edited);
+    Replace(table, absolute);
+    // A name without a file is a new stage: it has nothing to lose until it
+    // is edited, as after a Save.
+    history_.setClean();
+    return result;
+}
+
+bool StageDocument::Write(const QString& path, QString* reason) {
+    std::string why;
+    if (!WriteStageFile(NativeName(path), table_, &why)) {
+        if (reason)
+            *reason = QString::fromStdString(why);
+        return false;
+    }
     return true;
 }
 
-bool StageDocument::EditCell(double x, double y, void (*edit)(BrickTable&, double, double)) {
-    const int k = CellIndex(x, y);
-    if (k < 0)
+bool StageDocument::Save(QString* reason) {
+    emit StrokeMustEnd();
+    if (!Write(currentPath_, reason))
         return false;
-    const Brick before = table_[static_cast<std::size_t>(k)];
-    edit(table_, x, y);
-    return RecordStroke(k, before);
+    history_.setClean();
+    return true;
 }
 
-bool StageDocument::PlaceBrick(double x, double y) {
-    return EditCell(x, y, dovrane::PlaceBrick);
+bool StageDocument::SaveAs(const QString& path, QString* reason) {
+    currentPath_ = path;
+    return Save(reason);
 }
 
-bool StageDocument::EraseBrick(double x, double y) {
-    return EditCell(x, y, dovrane::EraseBrick);
+bool StageDocument::SetSlot(int slot, const Brick& brick) {
+    if (slot < 0 || slot >= SlotCount)
+        return false;
+    const auto k = static_cast<std::size_t>(slot);
+    if (table_[k] == brick)
+        return false;
+    int& index = strokeIndex_[k];
+    if (index < 0) {
+        index = static_cast<int>(stroke_.size());
+        stroke_.push_back({slot, table_[k], brick});
+    } else {
+        stroke_[static_cast<std::size_t>(index)].after = brick;
+    }
+    table_[k] = brick;
+    NoteModified();
+    emit TableChanged(Change::Edited);
+    return true;
 }
 
-void StageDocument::EndStroke() {
-    if (!stroking_)
+void StageDocument::EndStroke(const QString& text) {
+    if (stroke_.empty())
         return;
-    stroking_ = false;
     std::vector<SlotChange> changes;
     for (const SlotChange& c : stroke_) {
         strokeIndex_[static_cast<std::size_t>(c.slot)] = -1;
@@ -103,36 +166,23 @@ void StageDocument::EndStroke() {
     }
     stroke_.clear();
     if (!changes.empty())
-        history_.push(
-            new StageCommand(*this, std::move(changes), QStringLiteral("ブロックの編集")));
+        history_.push(new StageCommand(*this, std::move(changes), text));
+    NoteModified();
 }
 
 void StageDocument::ClearAll() {
-    EndStroke();
     BrickTable cleared = table_;
     ClearAllBricks(cleared);
-    PushReplacement(cleared, currentPath_, QStringLiteral("全消去"));
+    Replace(cleared, currentPath_, QStringLiteral("全消去"));
 }
 
-void StageDocument::Open(const BrickTable& table, const QString& path) {
-    EndStroke();
-    PushReplacement(table, path, QStringLiteral("開く"));
-}
-
-void StageDocument::SetCurrentPath(const QString& path) {
-    currentPath_ = path;
-}
-
-void StageDocument::PushReplacement(const BrickTable& after, const QString& path,
-                                    const QString& text) {
+void StageDocument::Replace(const BrickTable& after, const QString& path, const QString& text) {
+    emit StrokeMustEnd();
     std::vector<SlotChange> changes;
-    std::vector<int> changedSlots;
     for (int k = 0; k < SlotCount; ++k) {
         const auto slot = static_cast<std::size_t>(k);
-        if (table_[slot] != after[slot]) {
+        if (table_[slot] != after[slot])
             changes.push_back({k, table_[slot], after[slot]});
-            changedSlots.push_back(k);
-        }
     }
     const bool pathChanges = path != currentPath_;
     // The canvas starts again from the table even when nothing changed, as
@@ -145,26 +195,22 @@ void StageDocument::PushReplacement(const BrickTable& after, const QString& path
         currentPath_ = path;
         history_.push(command);
     }
-    emit TableChanged(changedSlots, Change::Replaced);
+    emit TableChanged(Change::Replaced);
 }
 
 void StageDocument::Apply(const std::vector<SlotChange>& changes, bool forward) {
-    std::vector<int> changedSlots;
-    changedSlots.reserve(changes.size());
-    for (const SlotChange& c : changes) {
+    for (const SlotChange& c : changes)
         table_[static_cast<std::size_t>(c.slot)] = forward ? c.after : c.before;
-        changedSlots.push_back(c.slot);
-    }
-    emit TableChanged(changedSlots, Change::Replaced);
+    emit TableChanged(Change::Replaced);
 }
 
 void StageDocument::Undo() {
-    EndStroke();
+    emit StrokeMustEnd();
     history_.undo();
 }
 
 void StageDocument::Redo() {
-    EndStroke();
+    emit StrokeMustEnd();
     history_.redo();
 }
 

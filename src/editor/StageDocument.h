@@ -1,6 +1,9 @@
-// The stage being edited: the brick table and the path of its file, with the
-// history of the edits made to them. Every change to either goes through
-// here, so that undo, redo and the canvas follow one place.
+// The stage being edited and its file: the brick table and the path it was
+// read from or written to, the history of the edits, and whether the stage
+// holds edits that no file has. Every change to the table or the path goes
+// through here, so that undo, redo, the canvas and the modified mark follow
+// one place. The window asks the user and shows messages; the reading and
+// writing happen here.
 #pragma once
 
 #include "Brick.h"
@@ -17,15 +20,25 @@ class StageDocument : public QObject {
     Q_OBJECT
   public:
     // Steps kept for undo; older ones are dropped. A step holds only the
-    // slots it changed (two bricks and an index each), so the history never
-    // holds more than HistoryLimit x 481 of those, about 12 MB, and a stroke
-    // of a few cells takes a few dozen bytes.
+    // slots it changed (two bricks and an index each), so a full history of
+    // HistoryLimit steps of 481 slots each takes about 19 MB (bench_history
+    // prints it), and a stroke of a few cells a few dozen bytes.
     static constexpr int HistoryLimit = 1000;
 
     // How the table changed, which tells the canvas what to do.
     enum class Change {
-        Edited,   // slots placed or erased by a stroke in progress, shown by the next tick
+        Edited,   // cells set by a gesture in progress, shown by the next tick
         Replaced, // the whole stage or undone edits: the canvas starts again from the table
+    };
+
+    struct OpenResult {
+        enum class Status {
+            Opened,     // the file was read and is now the stage
+            New,        // no file of that name: an empty stage under that name
+            Unreadable, // the file exists but cannot be read; nothing changed
+        };
+        Status status = Status::Opened;
+        QString reason; // the system's reason when Unreadable
     };
 
     explicit StageDocument(QObject* parent = nullptr);
@@ -35,27 +48,47 @@ class StageDocument : public QObject {
     const QString& CurrentPath() const { return currentPath_; }
     QUndoStack& History() { return history_; }
 
-    // One press, drag and release: the edits show at once and become one
-    // step when the stroke ends, if any slot changed. A place or erase with
-    // no stroke open starts one. Both return whether the slot changed.
-    bool PlaceBrick(double x, double y);
-    bool EraseBrick(double x, double y);
-    void EndStroke();
+    // True while the stage holds edits that the file at CurrentPath does not:
+    // set by an edit, cleared by a successful Open, Save or Save As, and
+    // cleared again when undo or redo comes back to the stage last read or
+    // written.
+    bool IsModified() const;
 
+    // Reads the file at path into a copy of the stage as Clear All leaves
+    // it; only a read that succeeds replaces the stage and the path, as one
+    // step. A path without a file starts an empty stage under that name.
+    OpenResult Open(const QString& path);
+    // Writes the stage to CurrentPath through the safe writer. On failure
+    // the file that was there stays as it was, false is returned and
+    // *reason holds why.
+    bool Save(QString* reason = nullptr);
+    // Names the stage's file and writes it there. Not a step: the history
+    // stays.
+    bool SaveAs(const QString& path, QString* reason = nullptr);
+
+    // Puts a whole stage and its path in place as one step (what Open does
+    // once the file is read). Undoing it brings back what was there before.
+    void Replace(const BrickTable& table, const QString& path,
+                 const QString& text = QStringLiteral("開く"));
     // Empties slots 0..479 as one step.
     void ClearAll();
-    // Replaces the stage and its path as one step (an Open). Undoing it
-    // brings back the stage and the path that were there before.
-    void Open(const BrickTable& table, const QString& path);
-    // Names the file of the stage (Save As). Not a step: the history stays.
-    void SetCurrentPath(const QString& path);
-
-    // Each ends an open stroke first, so that it is undone as one step.
     void Undo();
     void Redo();
 
+    // A gesture's edits: each shows at once; EndStroke makes the cells that
+    // changed since the last EndStroke one step named text, if any changed.
+    // SetSlot returns whether the slot changed.
+    bool SetSlot(int slot, const Brick& brick);
+    void EndStroke(const QString& text);
+
   signals:
-    void TableChanged(const std::vector<int>& changedSlots, dovrane::StageDocument::Change how);
+    void TableChanged(dovrane::StageDocument::Change how);
+    void ModifiedChanged(bool modified);
+    // Sent before the document makes a step of its own (Open, Clear All,
+    // undo, redo) or writes the file, so that whoever holds a stroke open
+    // ends it first: it stays one step of its own, and a Save marks the
+    // history clean after it.
+    void StrokeMustEnd();
 
   private:
     class StageCommand;
@@ -64,22 +97,17 @@ class StageDocument : public QObject {
         Brick before, after;
     };
 
-    // Edits the cell under (x, y) with the model's operation, as part of the
-    // stroke in progress.
-    bool EditCell(double x, double y, void (*edit)(BrickTable&, double, double));
-    // Notes that a stroke changed slot k from `before`; false if it did not.
-    bool RecordStroke(int k, const Brick& before);
-    // Pushes a step that moves the table to `after` (and the path to `path`).
-    void PushReplacement(const BrickTable& after, const QString& path, const QString& text);
+    bool Write(const QString& path, QString* reason);
     void Apply(const std::vector<SlotChange>& changes, bool forward);
+    void NoteModified();
 
     BrickTable table_{};
     QString currentPath_;
     QUndoStack history_;
+    bool modified_ = false;
 
     // The stroke in progress: the slots it changed, in the order of their
     // first change, and where each stands in that list (-1: not yet).
-    bool stroking_ = false;
     std::vector<SlotChange> stroke_;
     std::vector<int> strokeIndex_;
 };

@@ -145,43 +145,97 @@ void Canvas::paintEvent(QPaintEvent* event) {
         painter.drawImage(target, image_, target.translated(-ClientOrigin()));
     if (!contentsRect().contains(event->rect()))
         drawFrame(&painter);
-    if (hasFocus() && !cursorBox_.isEmpty()) {
+    painter.setClipRect(contentsRect());
+    painter.translate(ClientOrigin());
+    if (overlay_) {
+        painter.save();
+        overlay_(painter);
+        painter.restore();
+    }
+    if (CursorShown()) {
         // White under black dots, so that it shows on any colour.
-        const QRect box = cursorBox_.translated(ClientOrigin());
-        painter.setClipRect(contentsRect());
+        const QRect box = cursorBox_.adjusted(0, 0, -1, -1);
+        painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(Qt::white, 0));
-        painter.drawRect(box.adjusted(0, 0, -1, -1));
+        painter.drawRect(box);
         painter.setPen(QPen(Qt::black, 0, Qt::DotLine));
-        painter.drawRect(box.adjusted(0, 0, -1, -1));
+        painter.drawRect(box);
     }
 }
 
 bool Canvas::event(QEvent* event) {
-    if (event->type() != QEvent::ToolTip)
+    switch (event->type()) {
+    case QEvent::ToolTip:
+        ShowToolTip(static_cast<QHelpEvent*>(event));
+        return true;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: // the second press of a double click
+        // The mouse takes over from the keyboard: the cursor's outline goes.
+        if (cursorShown_) {
+            cursorShown_ = false;
+            UpdateArea(cursorBox_);
+        }
+        [[fallthrough]];
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease:
+        ReportMouse(static_cast<QMouseEvent*>(event));
+        return true;
+    default:
         return QFrame::event(event);
+    }
+}
+
+void Canvas::ShowToolTip(QHelpEvent* help) {
     // Asked for by Qt once the pointer rests; nothing runs in between.
-    const auto* help = static_cast<QHelpEvent*>(event);
     const QPoint p = help->pos() - ClientOrigin();
     const QString text = toolTipSource_ && contentsRect().contains(help->pos())
                              ? toolTipSource_(p.x(), p.y())
                              : QString();
     if (text.isEmpty()) {
         QToolTip::hideText();
-        event->ignore();
+        help->ignore();
     } else {
         QToolTip::showText(help->globalPos(), text, this);
     }
-    return true;
+}
+
+void Canvas::ReportMouse(QMouseEvent* event) {
+    const QPointF p = event->position() - ClientOrigin();
+    held_ = ButtonCode(event->buttons());
+    const int shift = ShiftCode(event->modifiers());
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        emit MouseDown(ButtonCode(event->button()), shift, p.x(), p.y());
+        break;
+    case QEvent::MouseMove:
+        emit MouseMove(held_, shift, p.x(), p.y());
+        break;
+    default:
+        emit MouseUp(ButtonCode(event->button()), shift, p.x(), p.y());
+        break;
+    }
+}
+
+void Canvas::UpdateArea(const QRect& area) {
+    update(area.translated(ClientOrigin()));
 }
 
 void Canvas::SetCursorBox(const QRect& box) {
     if (box == cursorBox_)
         return;
-    if (hasFocus())
-        update(cursorBox_.translated(ClientOrigin()));
+    if (CursorShown())
+        UpdateArea(cursorBox_);
     cursorBox_ = box;
-    if (hasFocus())
-        update(cursorBox_.translated(ClientOrigin()));
+    if (CursorShown())
+        UpdateArea(cursorBox_);
+}
+
+void Canvas::ShowCursor() {
+    if (cursorShown_)
+        return;
+    cursorShown_ = true;
+    UpdateArea(cursorBox_);
 }
 
 void Canvas::keyPressEvent(QKeyEvent* event) {
@@ -195,30 +249,15 @@ void Canvas::keyReleaseEvent(QKeyEvent* event) {
 
 void Canvas::focusInEvent(QFocusEvent* event) {
     QFrame::focusInEvent(event);
-    update(cursorBox_.translated(ClientOrigin()));
+    // Reached with the keyboard, the canvas shows where the keys act.
+    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
+        cursorShown_ = true;
+    UpdateArea(cursorBox_);
 }
 
 void Canvas::focusOutEvent(QFocusEvent* event) {
     QFrame::focusOutEvent(event);
-    update(cursorBox_.translated(ClientOrigin()));
-}
-
-void Canvas::mousePressEvent(QMouseEvent* event) {
-    const QPointF p = event->position() - ClientOrigin();
-    held_ = ButtonCode(event->buttons());
-    emit MouseDown(ButtonCode(event->button()), ShiftCode(event->modifiers()), p.x(), p.y());
-}
-
-void Canvas::mouseMoveEvent(QMouseEvent* event) {
-    const QPointF p = event->position() - ClientOrigin();
-    held_ = ButtonCode(event->buttons());
-    emit MouseMove(ButtonCode(event->buttons()), ShiftCode(event->modifiers()), p.x(), p.y());
-}
-
-void Canvas::mouseReleaseEvent(QMouseEvent* event) {
-    const QPointF p = event->position() - ClientOrigin();
-    held_ = ButtonCode(event->buttons());
-    emit MouseUp(ButtonCode(event->button()), ShiftCode(event->modifiers()), p.x(), p.y());
+    UpdateArea(cursorBox_);
 }
 
 } // namespace dovrane

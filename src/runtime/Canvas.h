@@ -7,6 +7,10 @@
 #include <QImage>
 #include <QRegion>
 
+class QHelpEvent;
+class QMouseEvent;
+class QPainter;
+
 #include <cstdint>
 #include <functional>
 #include <utility>
@@ -65,8 +69,18 @@ class Canvas : public QFrame {
 
     // The keyboard cursor: a one-pixel dotted outline along the edges of
     // the box (both corners included), drawn over the kept image, never
-    // into it, and only while the canvas has the keyboard focus.
+    // into it. It shows while the canvas has the keyboard focus and the
+    // keyboard is in use: from ShowCursor or a Tab into the canvas until the
+    // next mouse press on it, so that a click leaves the cell as it was.
     void SetCursorBox(const QRect& box);
+    void ShowCursor();
+
+    // Drawn over the kept image on every repaint (client-area pixels), for
+    // what is shown but is not part of the picture, as a tool's preview.
+    using Overlay = std::function<void(QPainter&)>;
+    void SetOverlay(Overlay overlay) { overlay_ = std::move(overlay); }
+    // Asks for a client-area rectangle to be painted again.
+    void UpdateArea(const QRect& area);
 
     // Where the canvas's tooltips come from: the text for a client-area
     // pixel, or an empty text for no tooltip there.
@@ -91,9 +105,6 @@ class Canvas : public QFrame {
   protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -101,12 +112,18 @@ class Canvas : public QFrame {
 
   private:
     void UpdateChangedBoxes();
+    bool CursorShown() const { return cursorShown_ && hasFocus() && !cursorBox_.isEmpty(); }
+    void ShowToolTip(QHelpEvent* help);
+    // Reports a mouse press, move or release with the button codes.
+    void ReportMouse(QMouseEvent* event);
 
     QImage image_;
     std::int32_t backColor_ = 0x00FFFFFF;
     bool batching_ = false;
     int held_ = 0;
     QRect cursorBox_;
+    bool cursorShown_ = false;
+    Overlay overlay_;
     ToolTipSource toolTipSource_;
     // The boxes changed in the current batch, in the order they changed, and
     // room for the regions made of them.

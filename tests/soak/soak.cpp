@@ -79,11 +79,11 @@ class Soak {
         else if (roll < 750)
             what = tick();
         else if (roll < 780)
-            what = menu(w_.grid, "grid toggle");
+            what = menu(ItemOf(&w_, "grid"), "grid toggle");
         else if (roll < 782)
-            what = menu(w_.Alldelate, "Clear All");
+            what = menu(ItemOf(&w_, "Alldelate"), "Clear All");
         else if (roll < 784)
-            what = menu(w_.showHardness, "hardness shown or hidden");
+            what = menu(ItemOf(&w_, "showHardness"), "hardness shown or hidden");
         else if (roll < 832)
             what = swatch();
         else if (roll < 882)
@@ -130,12 +130,12 @@ class Soak {
     bool canvasMatches() {
         w_.ScheduleRedraw();
         w_.Timer1_Timer();
-        const bool grid = w_.grid->Checked() == -1;
+        const bool grid = ItemOf(&w_, "grid")->Checked() == -1;
         // The digits come from the render unit; the rest is checked against
         // a redraw of its own whenever they are hidden.
-        if (w_.showHardness->Checked() == -1)
-            return w_.Picture1->Image() == RenderStage(w_.brickTable(), {grid, true});
-        return w_.Picture1->Image() == FreshRedraw(w_.brickTable(), grid);
+        if (ItemOf(&w_, "showHardness")->Checked() == -1)
+            return CanvasOf(&w_)->Image() == RenderStage(w_.brickTable(), {grid, true});
+        return CanvasOf(&w_)->Image() == FreshRedraw(w_.brickTable(), grid);
     }
 
     QStringList messages() const { return catcher_.texts; }
@@ -169,8 +169,8 @@ class Soak {
     }
 
     void send(QEvent::Type type, Qt::MouseButton button, QPointF p) {
-        QWidget* target = grabber_ ? grabber_ : static_cast<QWidget*>(w_.Picture1);
-        const QPointF local = target == w_.Picture1 ? p + w_.Picture1->ClientOrigin() : p;
+        QWidget* target = grabber_ ? grabber_ : static_cast<QWidget*>(CanvasOf(&w_));
+        const QPointF local = target == CanvasOf(&w_) ? p + CanvasOf(&w_)->ClientOrigin() : p;
         QMouseEvent event(type, local, target->mapToGlobal(local), button, held_, Qt::NoModifier);
         QApplication::sendEvent(target, &event);
     }
@@ -223,7 +223,7 @@ class Soak {
         QWidget* active = QApplication::activeWindow();
         if (!active)
             return name;
-        QUndoStack& history = w_.Stage->History();
+        QUndoStack& history = DocumentOf(&w_)->History();
         const bool possible = k == Qt::Key_Z ? history.canUndo() : history.canRedo();
         int moves = 0;
         const QMetaObject::Connection counting =
@@ -243,9 +243,9 @@ class Soak {
         const Qt::Key k = pickOf(keys);
         const bool shift = pick(3) == 0;
         QKeyEvent press(QEvent::KeyPress, k, shift ? Qt::ShiftModifier : Qt::NoModifier);
-        QApplication::sendEvent(w_.Picture1, &press);
+        QApplication::sendEvent(CanvasOf(&w_), &press);
         if (shift && pick(2) == 0)
-            QTest::keyRelease(w_.Picture1, Qt::Key_Shift);
+            QTest::keyRelease(CanvasOf(&w_), Qt::Key_Shift);
         return "canvas key " + std::to_string(k) + (shift ? " with Shift" : "");
     }
 
@@ -259,7 +259,7 @@ class Soak {
     std::string swatch() {
         OptionDialog1* p = palette();
         if (!p)
-            return menu(w_.colorDialog, "palette reopened");
+            return menu(ItemOf(&w_, "colorDialog"), "palette reopened");
         const unsigned i = pick(OptionDialog1::SwatchCount);
         FormLabel* label = p->Label2[i];
         QTest::mouseClick(label, Qt::LeftButton);
@@ -271,7 +271,7 @@ class Soak {
     std::string hardness() {
         OptionDialog1* p = palette();
         if (!p)
-            return menu(w_.colorDialog, "palette reopened");
+            return menu(ItemOf(&w_, "colorDialog"), "palette reopened");
         static const std::vector<Qt::Key> keys{Qt::Key_Up,  Qt::Key_Down,   Qt::Key_Home,
                                                Qt::Key_End, Qt::Key_PageUp, Qt::Key_PageDown};
         QTest::keyClick(p->Hardness, pickOf(keys));
@@ -283,7 +283,7 @@ class Soak {
     std::string colourDialog() {
         OptionDialog1* p = palette();
         if (!p)
-            return menu(w_.colorDialog, "palette reopened");
+            return menu(ItemOf(&w_, "colorDialog"), "palette reopened");
         const bool confirm = pick(2) == 0;
         const auto colour = static_cast<std::int32_t>(rng_() & 0xFFFFFF);
         ScriptedDialog::script.push_back(
@@ -295,7 +295,7 @@ class Soak {
     std::string paletteCloseOrOpen() {
         OptionDialog1* p = palette();
         if (!p)
-            return menu(w_.colorDialog, "palette reopened");
+            return menu(ItemOf(&w_, "colorDialog"), "palette reopened");
         if (pick(2) == 0)
             QTest::mouseClick(p->Command1_0, Qt::LeftButton);
         else
@@ -355,7 +355,7 @@ class Soak {
             what += ": slot 480 was written";
             return false;
         }
-        if (w_.Stage->History().count() > StageDocument::HistoryLimit) {
+        if (DocumentOf(&w_)->History().count() > StageDocument::HistoryLimit) {
             what += ": the history holds more steps than its limit";
             return false;
         }

@@ -112,7 +112,7 @@ class TestRenderEditor : public QObject {
             // The redraw comes with the next ticks of the 10 ms timer; on a
             // busy machine the first may take a while.
             auto canvas = [&w] {
-                return w->Picture1->Image().convertToFormat(QImage::Format_RGB32);
+                return CanvasOf(w)->Image().convertToFormat(QImage::Format_RGB32);
             };
             QTRY_VERIFY2_WITH_TIMEOUT(canvas() == tool, s.name, 5000);
             // And no later tick changes it.

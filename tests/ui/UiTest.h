@@ -7,6 +7,8 @@
 #include "CommonDialog.h"
 #include "Dovrane.h"
 #include "FreshRedraw.h"
+#include "MenuItem.h"
+#include "StageDocument.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -19,6 +21,28 @@
 #include <vector>
 
 namespace dovrane::test {
+
+// A window's child by object name; fails the test where it is missing.
+template <typename T> T* Child(const QObject* window, const char* name) {
+    T* child = window->findChild<T*>(QString::fromLatin1(name));
+    if (!child)
+        qFatal("no child %s", name);
+    return child;
+}
+inline Canvas* CanvasOf(const QObject* w) {
+    return Child<Canvas>(w, "Picture1");
+}
+inline StageDocument* DocumentOf(const QObject* w) {
+    return Child<StageDocument>(w, "Stage");
+}
+inline MenuItem* ItemOf(const QObject* w, const char* name) {
+    return Child<MenuItem>(w, name);
+}
+// Names the stage's file without writing it (a step, as an Open is).
+inline void SetPath(const QObject* w, const QString& path) {
+    StageDocument* document = DocumentOf(w);
+    document->Replace(document->Table(), path);
+}
 
 inline std::int32_t Pixel(const Canvas* canvas, int x, int y) {
     return FromQColor(QColor(canvas->Image().pixel(x, y)));

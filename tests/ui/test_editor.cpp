@@ -26,7 +26,7 @@ constexpr std::int32_t Cyan = Dovrane::GridLineColor;
 class TestEditor : public QObject, protected EditorFixture {
     Q_OBJECT
 
-    Canvas* canvas() const { return w->Picture1; }
+    Canvas* canvas() const { return CanvasOf(w); }
 
     bool canvasIsPlain() const { return BoxIs(canvas(), 0, 0, 360, 400, Back); }
 
@@ -44,19 +44,19 @@ class TestEditor : public QObject, protected EditorFixture {
         QCOMPARE(canvas()->geometry(), QRect(4, 8, 365, 405));
         QCOMPARE(canvas()->contentsRect(), QRect(2, 2, 361, 401));
         QCOMPARE(canvas()->Image().size(), QSize(361, 401));
-        QCOMPARE(w->Label1->text(),
+        QCOMPARE(Child<FormLabel>(w, "Label1")->text(),
                  QStringLiteral("マウス左クリックでブロック配置　マウス右クリックでブロック消去"));
-        QCOMPARE(w->Label1->pos(), QPoint(16, 416));
-        QCOMPARE(w->Label1->width(), 337);
-        QVERIFY(w->Label1->height() >= w->Label1->fontMetrics().height());
-        QVERIFY(w->Label1->geometry().bottom() < 429);
-        QCOMPARE(w->Label1->palette().color(QPalette::WindowText), QColor(255, 255, 0));
-        QCOMPARE(w->Label1->font().family(), ProportionalGothic);
-        QCOMPARE(w->Label1->font().pointSizeF(), 8.25);
-        QCOMPARE(w->Label1->fontInfo().family(), QStringLiteral("IPAPGothic"));
+        QCOMPARE(Child<FormLabel>(w, "Label1")->pos(), QPoint(16, 416));
+        QCOMPARE(Child<FormLabel>(w, "Label1")->width(), 337);
+        QVERIFY(Child<FormLabel>(w, "Label1")->height() >= Child<FormLabel>(w, "Label1")->fontMetrics().height());
+        QVERIFY(Child<FormLabel>(w, "Label1")->geometry().bottom() < 429);
+        QCOMPARE(Child<FormLabel>(w, "Label1")->palette().color(QPalette::WindowText), QColor(255, 255, 0));
+        QCOMPARE(Child<FormLabel>(w, "Label1")->font().family(), ProportionalGothic);
+        QCOMPARE(Child<FormLabel>(w, "Label1")->font().pointSizeF(), 8.25);
+        QCOMPARE(Child<FormLabel>(w, "Label1")->fontInfo().family(), QStringLiteral("IPAPGothic"));
         QCOMPARE(w->cursor().shape(), Qt::ArrowCursor);
-        QCOMPARE(w->grid->Checked(), std::int16_t(0));
-        QVERIFY(!w->grid->Action()->isChecked());
+        QCOMPARE(ItemOf(w, "grid")->Checked(), std::int16_t(0));
+        QVERIFY(!ItemOf(w, "grid")->Action()->isChecked());
         QVERIFY(w->CurrentPath().isEmpty());
         QCOMPARE(Module1::CurrentColor, White);
         QCOMPARE(Module1::CurrentHardness, std::uint8_t(2));
@@ -65,7 +65,7 @@ class TestEditor : public QObject, protected EditorFixture {
         QVERIFY(palette && palette->isVisible());
         tick();
         QVERIFY(canvasIsPlain());
-        QVERIFY(w->Timer1->interval() == 10);
+        QVERIFY(Child<QTimer>(w, "Timer1")->interval() == 10);
     }
 
     void menusHaveTheirCaptionsAndShortcuts() {
@@ -82,24 +82,24 @@ class TestEditor : public QObject, protected EditorFixture {
             QList<QKeySequence> keys;
         };
         const Item items[] = {
-            {w->menu,
+            {w->menuBar()->actions()[0]->menu(),
              {QStringLiteral("開く(&O)..."), QStringLiteral("上書き保存(&S)"),
               QStringLiteral("名前を付けて保存(&N)..."), QStringLiteral("終了(&X)")},
              {QKeySequence(QStringLiteral("Ctrl+O")), QKeySequence(QStringLiteral("Ctrl+S")),
               QKeySequence(QStringLiteral("Ctrl+N")), QKeySequence()}},
-            {w->edit,
+            {w->menuBar()->actions()[1]->menu(),
              {QStringLiteral("グリッド(&W)"), QStringLiteral("硬さを表示(&H)"), QStringLiteral("-"),
               QStringLiteral("試遊(&P)")},
              {QKeySequence(QStringLiteral("Ctrl+W")), QKeySequence(QStringLiteral("Ctrl+H")),
               QKeySequence(), QKeySequence(QStringLiteral("F5"))}},
-            {w->editor,
+            {w->menuBar()->actions()[2]->menu(),
              {QStringLiteral("色の設定(&C)"), QStringLiteral("全消去(&M)"), QStringLiteral("-"),
               QStringLiteral("元に戻す(&U)"), QStringLiteral("やり直し(&R)")},
              {QKeySequence(QStringLiteral("Ctrl+C")), QKeySequence(QStringLiteral("Shift+Del")),
               QKeySequence(), QKeySequence(QStringLiteral("Ctrl+Z")),
               QKeySequence(QStringLiteral("Ctrl+Y"))}},
         };
-        const QList<QAction*> historyItems{w->undo->Action(), w->redo->Action()};
+        const QList<QAction*> historyItems{ItemOf(w, "undo")->Action(), ItemOf(w, "redo")->Action()};
         for (const Item& item : items) {
             const QList<QAction*> actions = item.menu->actions();
             QCOMPARE(actions.size(), item.captions.size());
@@ -114,7 +114,7 @@ class TestEditor : public QObject, protected EditorFixture {
                 QVERIFY(!actions[i]->isChecked());
             }
         }
-        QCOMPARE(w->redo->Action()->shortcuts(),
+        QCOMPARE(ItemOf(w, "redo")->Action()->shortcuts(),
                  (QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Y")),
                                       QKeySequence(QStringLiteral("Ctrl+Shift+Z"))}));
     }
@@ -224,8 +224,8 @@ class TestEditor : public QObject, protected EditorFixture {
     void gridOnPaintsLinesAndGridOffClearsThem() {
         Press(canvas(), Qt::LeftButton, 45, 23);
         w->grid_Click();
-        QCOMPARE(w->grid->Checked(), std::int16_t(-1));
-        QVERIFY(w->grid->Action()->isChecked());
+        QCOMPARE(ItemOf(w, "grid")->Checked(), std::int16_t(-1));
+        QVERIFY(ItemOf(w, "grid")->Action()->isChecked());
         tick();
         for (int x = 0; x <= 360; x += 30)
             QVERIFY2(BoxIs(canvas(), x, 0, x, 400, Cyan), qPrintable(QString::number(x)));
@@ -235,8 +235,8 @@ class TestEditor : public QObject, protected EditorFixture {
         QVERIFY(BoxIs(canvas(), 31, 21, 59, 29, White));
 
         w->grid_Click();
-        QCOMPARE(w->grid->Checked(), std::int16_t(0));
-        QVERIFY(!w->grid->Action()->isChecked());
+        QCOMPARE(ItemOf(w, "grid")->Checked(), std::int16_t(0));
+        QVERIFY(!ItemOf(w, "grid")->Action()->isChecked());
         QVERIFY(canvasIsPlain());
         tick();
         QVERIFY(BoxIs(canvas(), 31, 21, 59, 29, White));
@@ -255,10 +255,10 @@ class TestEditor : public QObject, protected EditorFixture {
         t[41] = Brick{150, 30, 30, 10, 0x0000FFFF, 30};  // yellow: black digits
         t[100] = Brick{100, 205, 30, 10, 0x00808080, 7}; // off its cell
         w->grid_Click();
-        w->Stage->Open(t, QString());
+        DocumentOf(w)->Replace(t, QString());
         w->showHardness_Click();
-        QCOMPARE(w->showHardness->Checked(), std::int16_t(-1));
-        QVERIFY(w->showHardness->Action()->isChecked());
+        QCOMPARE(ItemOf(w, "showHardness")->Checked(), std::int16_t(-1));
+        QVERIFY(ItemOf(w, "showHardness")->Action()->isChecked());
         tick();
         // The box of a brick as text: '#' the digits' ink, '.' the brick.
         auto picture = [this](int left, int top, std::int32_t brick, std::int32_t ink) {
@@ -311,7 +311,7 @@ class TestEditor : public QObject, protected EditorFixture {
         QCOMPARE(seven[1], QStringLiteral("............####.............")); // the 7's top
         // Off: exactly the canvas without the overlay.
         w->showHardness_Click();
-        QCOMPARE(w->showHardness->Checked(), std::int16_t(0));
+        QCOMPARE(ItemOf(w, "showHardness")->Checked(), std::int16_t(0));
         tick();
         QCOMPARE(canvas()->Image(), FreshRedraw(t, true));
     }
@@ -342,12 +342,12 @@ class TestEditor : public QObject, protected EditorFixture {
     }
 
     void choosingTheGridItemLetsTheHandlerDecideTheMark() {
-        w->grid->Action()->trigger();
-        QCOMPARE(w->grid->Checked(), std::int16_t(-1));
-        QVERIFY(w->grid->Action()->isChecked());
-        w->grid->Action()->trigger();
-        QCOMPARE(w->grid->Checked(), std::int16_t(0));
-        QVERIFY(!w->grid->Action()->isChecked());
+        ItemOf(w, "grid")->Action()->trigger();
+        QCOMPARE(ItemOf(w, "grid")->Checked(), std::int16_t(-1));
+        QVERIFY(ItemOf(w, "grid")->Action()->isChecked());
+        ItemOf(w, "grid")->Action()->trigger();
+        QCOMPARE(ItemOf(w, "grid")->Checked(), std::int16_t(0));
+        QVERIFY(!ItemOf(w, "grid")->Action()->isChecked());
     }
 
     void clearAllSparesSlot480() {
@@ -356,7 +356,7 @@ class TestEditor : public QObject, protected EditorFixture {
         Press(canvas(), Qt::LeftButton, 355, 395);
         BrickTable withSpare = w->brickTable();
         withSpare[480] = Brick{100, 200, 30, 10, 0x000000FF, 4};
-        w->Stage->Open(withSpare, w->CurrentPath());
+        DocumentOf(w)->Replace(withSpare, w->CurrentPath());
         tick();
         w->Alldelate_Click();
         for (int k = 0; k < GridCellCount; ++k)
@@ -378,7 +378,7 @@ class TestEditor : public QObject, protected EditorFixture {
         t[3] = Brick{32767, 32767, 255, 255, White, 1};  // far outside: corners past 16 bits
         t[4] = Brick{350, 395, 255, 255, 0x00808080, 1}; // runs off the corner
         t[5] = Brick{40, 40, 30, 10, White, 0};          // empty: not drawn
-        w->Stage->Open(t, QString());
+        DocumentOf(w)->Replace(t, QString());
         tick();
         QVERIFY(BoxIs(canvas(), 201, 301, 229, 309, 0x0000FF00));
         QVERIFY(BoxIs(canvas(), 101, 51, 106, 54, 0x00FF00FF));
@@ -400,7 +400,7 @@ class TestEditor : public QObject, protected EditorFixture {
         w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
         QTest::keyClick(w.get(), Qt::Key_W, Qt::ControlModifier);
-        QCOMPARE(w->grid->Checked(), std::int16_t(-1));
+        QCOMPARE(ItemOf(w, "grid")->Checked(), std::int16_t(-1));
         Press(canvas(), Qt::LeftButton, 5, 5);
         QTest::keyClick(w.get(), Qt::Key_Delete, Qt::ShiftModifier);
         QCOMPARE(w->brickTable()[0], Brick{});
@@ -453,7 +453,7 @@ class TestEditor : public QObject, protected EditorFixture {
         QCOMPARE(w->brickTable()[479], (Brick{330, 390, 30, 10, White, 2}));
         QCOMPARE(w->brickTable()[478].Hardness, std::uint8_t(2));
         QCOMPARE(w->brickTable()[466].Hardness, std::uint8_t(2));
-        QCOMPARE(w->Stage->History().count(), 3);
+        QCOMPARE(DocumentOf(w)->History().count(), 3);
         tick();
         QVERIFY(BoxIs(canvas(), 331, 391, 359, 399, White));
         QVERIFY(cursorShows(466));
@@ -465,7 +465,7 @@ class TestEditor : public QObject, protected EditorFixture {
         key(Qt::Key_Down);
         key(Qt::Key_Backspace);
         QCOMPARE(w->brickTable()[478], Brick{});
-        QCOMPARE(w->Stage->History().count(), 5);
+        QCOMPARE(DocumentOf(w)->History().count(), 5);
 
         // Shift with arrows: a drag from cell 0 along row 0 and down.
         for (int i = 0; i < 50; ++i)
@@ -486,7 +486,7 @@ class TestEditor : public QObject, protected EditorFixture {
         QTest::keyRelease(canvas(), Qt::Key_Shift);
         for (int k : {0, 1, 2, 14})
             QCOMPARE(w->brickTable()[static_cast<std::size_t>(k)].Hardness, std::uint8_t(2));
-        QCOMPARE(w->Stage->History().count(), 6);
+        QCOMPARE(DocumentOf(w)->History().count(), 6);
         w->undo_Click();
         for (int k : {0, 1, 2, 14})
             QCOMPARE(w->brickTable()[static_cast<std::size_t>(k)], Brick{});

@@ -36,7 +36,7 @@ class TestFileCommands : public QObject, protected EditorFixture {
 
     QString savedCwd;
 
-    void place(double x, double y) { Press(w->Picture1, Qt::LeftButton, x, y); }
+    void place(double x, double y) { Press(CanvasOf(w), Qt::LeftButton, x, y); }
     QByteArray stageText() const {
         const std::string text = FormatStage(w->brickTable());
         return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
@@ -113,15 +113,15 @@ class TestFileCommands : public QObject, protected EditorFixture {
         w->grid_Click();
         place(5, 5);
         tick();
-        const QImage before = w->Picture1->Image();
+        const QImage before = CanvasOf(w)->Image();
         const BrickTable table = w->brickTable();
-        w->Stage->SetCurrentPath(QStringLiteral("/somewhere/else.DAT"));
+        SetPath(w, QStringLiteral("/somewhere/else.DAT"));
         answer(Result::Cancelled);
         answer(Result::Confirmed, QString());
         w->open_Click();
         w->open_Click();
         QCOMPARE(w->brickTable(), table);
-        QCOMPARE(w->Picture1->Image(), before);
+        QCOMPARE(CanvasOf(w)->Image(), before);
         QCOMPARE(w->CurrentPath(), QStringLiteral("/somewhere/else.DAT"));
     }
 
@@ -138,7 +138,7 @@ class TestFileCommands : public QObject, protected EditorFixture {
         w->Alldelate_Click();
         BrickTable withSpare{};
         withSpare[480] = Brick{300, 395, 3, 4, 5, 6};
-        w->Stage->Open(withSpare, w->CurrentPath());
+        DocumentOf(w)->Replace(withSpare, w->CurrentPath());
         answer(Result::Confirmed, name);
         w->open_Click();
         QCOMPARE(w->CurrentPath(), name);
@@ -148,7 +148,7 @@ class TestFileCommands : public QObject, protected EditorFixture {
         QCOMPARE(w->brickTable()[480],
                  (Brick{300, 395, 3, 4, 5, 6})); // Open clears slots 0..479 only
         tick();
-        QVERIFY(BoxIs(w->Picture1, 1, 1, 29, 9, 0x00123456));
+        QVERIFY(BoxIs(CanvasOf(w), 1, 1, 29, 9, 0x00123456));
     }
 
     void openingAMissingNameStartsANewStageSilently() {
@@ -159,7 +159,7 @@ class TestFileCommands : public QObject, protected EditorFixture {
         w->open_Click();
         QCOMPARE(w->CurrentPath(), name);
         QCOMPARE(w->brickTable(), BrickTable{});
-        QVERIFY(BoxIs(w->Picture1, 0, 0, 360, 400, Dovrane::CanvasBackColor));
+        QVERIFY(BoxIs(CanvasOf(w), 0, 0, 360, 400, Dovrane::CanvasBackColor));
         QVERIFY(catcher.texts.isEmpty());
         QVERIFY(!QFile::exists(name));
     }
@@ -173,14 +173,14 @@ class TestFileCommands : public QObject, protected EditorFixture {
         w->save_Click();
         tick();
         const BrickTable table = w->brickTable();
-        const QImage canvas = w->Picture1->Image();
+        const QImage canvas = CanvasOf(w)->Image();
         for (const QString& name : {dir->path(), fifo}) {
             answer(Result::Confirmed, name);
             MessageCatcher catcher;
             w->open_Click();
             QCOMPARE(w->CurrentPath(), earlier);
             QCOMPARE(w->brickTable(), table);
-            QCOMPARE(w->Picture1->Image(), canvas);
+            QCOMPARE(CanvasOf(w)->Image(), canvas);
             QCOMPARE(catcher.texts.size(), 1);
             QVERIFY(catcher.texts[0].contains(QStringLiteral("読み込めませんでした")));
             QVERIFY(catcher.texts[0].contains(QDir::toNativeSeparators(name)));
@@ -237,7 +237,7 @@ class TestFileCommands : public QObject, protected EditorFixture {
             w->save_Click();
             QCOMPARE(w->CurrentPath(), name); // taken before the write, so Save tries it again
         } else {
-            w->Stage->SetCurrentPath(name);
+            SetPath(w, name);
             w->Superscription_Click();
             QCOMPARE(ScriptedDialog::shown.size(), std::size_t(0));
             QCOMPARE(w->CurrentPath(), name);

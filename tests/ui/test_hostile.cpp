@@ -185,14 +185,14 @@ class TestHostile : public QObject, protected EditorFixture {
             break;
         }
 
-        Press(w->Picture1, Qt::LeftButton, 5, 5); // discarded by the Open
+        Press(CanvasOf(w), Qt::LeftButton, 5, 5); // discarded by the Open
         BrickTable withSpare = w->brickTable();
         withSpare[480] = Spare;
-        w->Stage->Open(withSpare, w->CurrentPath());
+        DocumentOf(w)->Replace(withSpare, w->CurrentPath());
         tick();
-        const QImage canvasBefore = w->Picture1->Image();
+        const QImage canvasBefore = CanvasOf(w)->Image();
         const QString pathBefore = w->CurrentPath();
-        const int stepsBefore = w->Stage->History().count();
+        const int stepsBefore = DocumentOf(w)->History().count();
         if (reported)
             expected = w->brickTable();
         answer(Result::Confirmed, name);
@@ -210,8 +210,8 @@ class TestHostile : public QObject, protected EditorFixture {
         if (reported) {
             QVERIFY(catcher.texts[0].contains(QStringLiteral("読み込めませんでした")));
             QCOMPARE(w->CurrentPath(), pathBefore);
-            QCOMPARE(w->Picture1->Image(), canvasBefore);
-            QCOMPARE(w->Stage->History().count(), stepsBefore); // no step either
+            QCOMPARE(CanvasOf(w)->Image(), canvasBefore);
+            QCOMPARE(DocumentOf(w)->History().count(), stepsBefore); // no step either
         } else {
             QCOMPARE(w->CurrentPath(), name);
         }
@@ -220,12 +220,12 @@ class TestHostile : public QObject, protected EditorFixture {
         tick();
         for (const Brick& b : expected)
             if (b.Hardness != 0)
-                QCOMPARE(Pixel(w->Picture1, b.X + 15, b.Y + 5), b.Color);
+                QCOMPARE(Pixel(CanvasOf(w), b.X + 15, b.Y + 5), b.Color);
         Module1::CurrentColor = 0x0000FF00;
-        Press(w->Picture1, Qt::LeftButton, 185, 205);
-        Press(w->Picture1, Qt::RightButton, 345, 395);
+        Press(CanvasOf(w), Qt::LeftButton, 185, 205);
+        Press(CanvasOf(w), Qt::RightButton, 345, 395);
         tick();
-        QCOMPARE(Pixel(w->Picture1, 195, 205), 0x0000FF00);
+        QCOMPARE(Pixel(CanvasOf(w), 195, 205), 0x0000FF00);
         const BrickTable edited = w->brickTable();
         const QString after = path(QStringLiteral("after.DAT"));
         answer(Result::Confirmed, after);

@@ -117,7 +117,7 @@ class TestOutside : public QObject, protected EditorFixture {
         QVERIFY(w->OpenStage(stage));
         QCOMPARE(w->brickTable(), OneBrick());
         QCOMPARE(w->CurrentPath(), stage);
-        QCOMPARE(w->Stage->History().count(), 1);
+        QCOMPARE(DocumentOf(w)->History().count(), 1);
 
         // A relative name is kept as the file it names now.
         const QString saved = QDir::currentPath();
@@ -155,7 +155,7 @@ class TestOutside : public QObject, protected EditorFixture {
         QMimeData folder;
         folder.setUrls({QUrl::fromLocalFile(dir->path())});
         QVERIFY(!drop(&folder));
-        QCOMPARE(w->Stage->History().count(), 0);
+        QCOMPARE(DocumentOf(w)->History().count(), 0);
 
         QMimeData several;
         several.setUrls({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)});
@@ -192,9 +192,9 @@ class TestOutside : public QObject, protected EditorFixture {
         t[25].Color = 0x000000FF;
         t[100] = Brick{50, 25, 8, 4, 0x00563412, 30};      // slot 100, drawn over slot 25
         t[480] = Brick{290, 390, 255, 3, 0x0000FF00, 200}; // the hidden slot
-        w->Stage->Open(t, QString());
+        DocumentOf(w)->Replace(t, QString());
         QToolTip::hideText();
-        Canvas* canvas = w->Picture1;
+        Canvas* canvas = CanvasOf(w);
         const QPoint local = at + canvas->ClientOrigin();
         QHelpEvent help(QEvent::ToolTip, local, canvas->mapToGlobal(local));
         QApplication::sendEvent(canvas, &help);

@@ -27,7 +27,7 @@ class TestPalette : public QObject, protected EditorFixture {
 
     // Places a brick in slot 0 and returns it.
     Brick placed() {
-        Press(w->Picture1, Qt::LeftButton, 1, 1);
+        Press(CanvasOf(w), Qt::LeftButton, 1, 1);
         return w->brickTable()[0];
     }
 
@@ -202,9 +202,9 @@ class TestPalette : public QObject, protected EditorFixture {
             QTest::keyClick(p, k, m);
         };
         key(Qt::Key_W);
-        QCOMPARE(w->grid->Checked(), std::int16_t(-1));
+        QCOMPARE(ItemOf(w, "grid")->Checked(), std::int16_t(-1));
         placed();
-        Release(w->Picture1, Qt::LeftButton, 1, 1);
+        Release(CanvasOf(w), Qt::LeftButton, 1, 1);
         p->activateWindow();
         QTRY_COMPARE(QApplication::activeWindow(), p);
         key(Qt::Key_Z);
@@ -230,7 +230,7 @@ class TestPalette : public QObject, protected EditorFixture {
         QDialog modal(p);
         QTimer::singleShot(0, [&] {
             QTest::keyClick(&modal, Qt::Key_W, Qt::ControlModifier);
-            gridChanged = w->grid->Checked() != -1;
+            gridChanged = ItemOf(w, "grid")->Checked() != -1;
             modal.reject();
         });
         modal.exec();
@@ -293,7 +293,7 @@ class TestPalette : public QObject, protected EditorFixture {
 
     void theMenuOpensNothingWhileAPaletteIsOpen() {
         w->colorDialog_Click();
-        w->colorDialog->Action()->trigger();
+        ItemOf(w, "colorDialog")->Action()->trigger();
         QCOMPARE(w->findChildren<OptionDialog1*>().size(), 1);
     }
 

@@ -46,7 +46,7 @@ class TestPlay : public QObject, protected EditorFixture {
     void cleanup() { CloseEditor(); }
 
     void f5PlaysTheStageAsItIsAndKeysDriveTheGame() {
-        w->Stage->Open(Row(12, 3), QString());
+        DocumentOf(w)->Replace(Row(12, 3), QString());
         PlayWindow* play = openPlay();
         QVERIFY(play);
         QCOMPARE(play->windowTitle(), QStringLiteral("試遊"));
@@ -75,7 +75,7 @@ class TestPlay : public QObject, protected EditorFixture {
         QVERIFY(play->Animating());
 
         // The editor stays usable; R plays the stage as it is now.
-        w->Stage->Open(Row(5, 1), QString());
+        DocumentOf(w)->Replace(Row(5, 1), QString());
         QCOMPARE(play->CurrentGame().stats().bricksAtStart, 12);
         QTest::keyClick(play, Qt::Key_R);
         QCOMPARE(play->CurrentGame().stats().bricksAtStart, 5);
@@ -99,7 +99,7 @@ class TestPlay : public QObject, protected EditorFixture {
     }
 
     void anInactiveWindowStopsAndTheArrowsMoveThePaddle() {
-        w->Stage->Open(Row(12, 30), QString());
+        DocumentOf(w)->Replace(Row(12, 30), QString());
         PlayWindow* play = openPlay();
         QVERIFY(play);
         const double start = play->CurrentGame().paddleX();
@@ -116,7 +116,7 @@ class TestPlay : public QObject, protected EditorFixture {
         QTRY_VERIFY(!play->isActiveWindow());
         QVERIFY(!play->Animating());
         // F5 from the editor brings it back with the stage as it is now.
-        w->Stage->Open(Row(3, 2), QString());
+        DocumentOf(w)->Replace(Row(3, 2), QString());
         QTest::keyClick(w.get(), Qt::Key_F5);
         QCOMPARE(w->PlayWindowShown(), play);
         QCOMPARE(play->CurrentGame().stats().bricksAtStart, 3);

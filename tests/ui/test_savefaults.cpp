@@ -77,10 +77,10 @@ class TestSaveFaults : public QObject, protected EditorFixture {
     void placeBricks() {
         Module1::CurrentColor = 0x000000FF;
         Module1::CurrentHardness = 30;
-        Press(w->Picture1, Qt::LeftButton, 5, 5);
-        Press(w->Picture1, Qt::LeftButton, 359, 399);
+        Press(CanvasOf(w), Qt::LeftButton, 5, 5);
+        Press(CanvasOf(w), Qt::LeftButton, 359, 399);
         Module1::CurrentHardness = 1;
-        Press(w->Picture1, Qt::LeftButton, 95, 37);
+        Press(CanvasOf(w), Qt::LeftButton, 95, 37);
     }
     // Save (with CurrentPath already set) or Save As to name.
     void saveTo(const QString& name, bool saveAs) {
@@ -88,7 +88,7 @@ class TestSaveFaults : public QObject, protected EditorFixture {
             answer(Result::Confirmed, name);
             w->save_Click();
         } else {
-            w->Stage->SetCurrentPath(name);
+            SetPath(w, name);
             w->Superscription_Click();
         }
     }

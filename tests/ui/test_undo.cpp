@@ -51,7 +51,7 @@ Q_DECLARE_METATYPE(Edit)
 class TestUndo : public QObject, protected EditorFixture {
     Q_OBJECT
 
-    Canvas* canvas() const { return w->Picture1; }
+    Canvas* canvas() const { return CanvasOf(w); }
     void click(Qt::MouseButton button, double x, double y) {
         Press(canvas(), button, x, y);
         Release(canvas(), button, x, y);
@@ -69,10 +69,10 @@ class TestUndo : public QObject, protected EditorFixture {
     }
     bool canvasShows(const BrickTable& table) {
         tick();
-        return canvas()->Image() == FreshRedraw(table, w->grid->Checked() == -1);
+        return canvas()->Image() == FreshRedraw(table, ItemOf(w, "grid")->Checked() == -1);
     }
-    bool canUndo() const { return w->undo->Action()->isEnabled(); }
-    bool canRedo() const { return w->redo->Action()->isEnabled(); }
+    bool canUndo() const { return ItemOf(w, "undo")->Action()->isEnabled(); }
+    bool canRedo() const { return ItemOf(w, "redo")->Action()->isEnabled(); }
 
   private slots:
     void initTestCase() { RegisterFontSubstitutions(); }
@@ -102,9 +102,9 @@ class TestUndo : public QObject, protected EditorFixture {
         // A stage to start from, with a brick in slot 480, as one step of its own.
         BrickTable start = SomeBricks();
         start[480] = Brick{300, 390, 30, 10, 0x00FF00FF, 3};
-        w->Stage->Open(start, path(QStringLiteral("start.DAT")));
+        DocumentOf(w)->Replace(start, path(QStringLiteral("start.DAT")));
         tick();
-        const int stepsBefore = w->Stage->History().count();
+        const int stepsBefore = DocumentOf(w)->History().count();
 
         const QString file = path(QStringLiteral("other.DAT"));
         BrickTable other{};
@@ -136,7 +136,7 @@ class TestUndo : public QObject, protected EditorFixture {
         }
         const BrickTable after = w->brickTable();
         QVERIFY(after != before);
-        QCOMPARE(w->Stage->History().count(), stepsBefore + 1);
+        QCOMPARE(DocumentOf(w)->History().count(), stepsBefore + 1);
         QVERIFY(canvasShows(after));
 
         for (int round = 0; round < 2; ++round) {
@@ -159,7 +159,7 @@ class TestUndo : public QObject, protected EditorFixture {
 
     void editsThatChangeNothingAndCommandsThatAreNoEditsLeaveNoStep() {
         click(Qt::LeftButton, 45, 23);
-        QCOMPARE(w->Stage->History().count(), 1);
+        QCOMPARE(DocumentOf(w)->History().count(), 1);
         click(Qt::LeftButton, 50, 25);  // the same brick placed again
         click(Qt::RightButton, 300, 5); // an empty cell erased
         click(Qt::MiddleButton, 45, 23);
@@ -172,11 +172,11 @@ class TestUndo : public QObject, protected EditorFixture {
         answer(Result::Confirmed, path(QStringLiteral("saved.DAT")));
         w->save_Click();
         w->Superscription_Click();
-        QCOMPARE(w->Stage->History().count(), 1);
+        QCOMPARE(DocumentOf(w)->History().count(), 1);
         QVERIFY(canUndo()); // Save keeps the history
         // Now the settings differ, so the same click is an edit.
         click(Qt::LeftButton, 50, 25);
-        QCOMPARE(w->Stage->History().count(), 2);
+        QCOMPARE(DocumentOf(w)->History().count(), 2);
         QCOMPARE(w->brickTable()[25], (Brick{30, 20, 30, 10, 0x000000FF, 10}));
     }
 
@@ -211,9 +211,9 @@ class TestUndo : public QObject, protected EditorFixture {
         QCOMPARE(w->brickTable()[1], Brick{});
         QCOMPARE(w->brickTable()[2].Hardness, std::uint8_t(2));
         // The items run the same commands from the menu.
-        w->undo->Action()->trigger();
+        ItemOf(w, "undo")->Action()->trigger();
         QCOMPARE(w->brickTable()[2], Brick{});
-        w->redo->Action()->trigger();
+        ItemOf(w, "redo")->Action()->trigger();
         QCOMPARE(w->brickTable()[2].Hardness, std::uint8_t(2));
     }
 
@@ -228,7 +228,7 @@ class TestUndo : public QObject, protected EditorFixture {
         QVERIFY(canRedo());
         Move(canvas(), 1, 65, 5);
         Release(canvas(), Qt::LeftButton, 65, 5);
-        QCOMPARE(w->Stage->History().count(), 1); // the new step replaced the undone one
+        QCOMPARE(DocumentOf(w)->History().count(), 1); // the new step replaced the undone one
         // The rest of the drag goes on from where the pointer was: 35 to 65.
         BrickTable rest{};
         rest[1] = w->brickTable()[1];
@@ -253,7 +253,7 @@ class TestUndo : public QObject, protected EditorFixture {
             click(Qt::LeftButton, k % 12 * 30 + 1, k / 12 * 10 + 1);
             states.push_back(w->brickTable());
         }
-        QCOMPARE(w->Stage->History().count(), StageDocument::HistoryLimit);
+        QCOMPARE(DocumentOf(w)->History().count(), StageDocument::HistoryLimit);
         for (int i = 0; i < StageDocument::HistoryLimit; ++i)
             w->undo_Click();
         QVERIFY(!canUndo());

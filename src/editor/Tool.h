@@ -1,0 +1,55 @@
+// A drawing tool: what a press, drag and release on the canvas do to the
+// stage. The editing controller hands the active tool the canvas's mouse
+// events; the tool edits through its host, and everything it changes during
+// one gesture becomes one step of the history, named after the tool.
+#pragma once
+
+#include "Brick.h"
+
+#include <QString>
+
+class QPainter;
+class QRect;
+
+namespace dovrane {
+
+// One mouse event of a gesture, in canvas client-area pixels.
+struct ToolEvent {
+    int button = 0;    // the button the gesture began with: 1 places, 2 erases
+    Brush brush;       // the palette's brick when the gesture began
+    double x = 0, y = 0;
+    double fromX = 0, fromY = 0; // the previous event's position (the press's own on a press)
+};
+
+// What a tool may do: read the stage, and change cells as part of the
+// gesture's step. Erasing also takes the cell off the canvas at once.
+class ToolHost {
+  public:
+    virtual const BrickTable& Table() const = 0;
+    virtual void Place(int slot, const Brush& brush) = 0;
+    virtual void Erase(int slot) = 0;
+    // Asks for the part of the canvas (client-area pixels) where the
+    // tool's preview was or will be drawn to be painted again.
+    virtual void UpdatePreview(const QRect& area) = 0;
+
+  protected:
+    ~ToolHost() = default;
+};
+
+class Tool {
+  public:
+    virtual ~Tool() = default;
+    // The name of the step a gesture of this tool makes, as the history shows it.
+    virtual QString StepName() const = 0;
+    virtual void Press(ToolHost& host, const ToolEvent& event) = 0;
+    virtual void Move(ToolHost& host, const ToolEvent& event) = 0;
+    virtual void Release(ToolHost& host, const ToolEvent& event) = 0;
+    // Drops a gesture in progress (Esc, or the stage replaced under it):
+    // what it has not yet put into the stage is forgotten.
+    virtual void Cancel(ToolHost& /*host*/) {}
+    // Draws what the gesture in progress would do over the canvas, in
+    // client-area pixels. The kept image under it never changes.
+    virtual void PaintPreview(QPainter& /*painter*/) const {}
+};
+
+} // namespace dovrane
