@@ -499,6 +499,37 @@ class TestEditor : public QObject, protected EditorFixture {
         QVERIFY(!cursorShows(123));
     }
 
+    // The outline is for the keyboard: a mouse click gives the canvas the
+    // focus, and the clicked cell, grid lines included, looks like any other.
+    void aClickShowsNoCursorOutline() {
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        w->grid_Click();
+        const QPoint o = canvas()->ClientOrigin();
+        // What the screen shows of the canvas's client area, against the kept image.
+        auto screenIsKeptImage = [&] {
+            const QImage screen = canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            return screen.copy(QRect(o, canvas()->Image().size())) ==
+                   canvas()->Image().convertToFormat(QImage::Format_RGB32);
+        };
+        QTest::mouseClick(canvas(), Qt::LeftButton, {}, QPoint(100, 100) + o);
+        tick();
+        QVERIFY(canvas()->hasFocus());
+        QVERIFY(screenIsKeptImage());
+        QTest::mouseClick(canvas(), Qt::RightButton, {}, QPoint(100, 100) + o);
+        tick();
+        QVERIFY(screenIsKeptImage());
+
+        // A key brings the outline; the next press takes it away again.
+        QTest::keyClick(canvas(), Qt::Key_Right);
+        QVERIFY(!screenIsKeptImage());
+        QTest::mousePress(canvas(), Qt::LeftButton, {}, QPoint(5, 5) + o);
+        QVERIFY(screenIsKeptImage());
+        QTest::mouseRelease(canvas(), Qt::LeftButton, {}, QPoint(5, 5) + o);
+        tick();
+        QVERIFY(screenIsKeptImage());
+    }
+
     void exitAndTheFrameCloseTheirPalette() {
         QPointer<OptionDialog1> palette = w->findChild<OptionDialog1*>();
         QVERIFY(palette);

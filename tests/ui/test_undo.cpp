@@ -81,6 +81,45 @@ class TestUndo : public QObject, protected EditorFixture {
 
     void cleanup() { CloseEditor(); }
 
+    // Modified: set by an edit (also while the drag is still going), cleared
+    // by a Save or an Open, and cleared again when undo or redo comes back to
+    // the saved stage; a failed save leaves it set.
+    void modifiedFollowsTheEditsAndTheSavedState() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        StageDocument* document = DocumentOf(w);
+        QList<bool> reported;
+        connect(document, &StageDocument::ModifiedChanged, this,
+                [&reported](bool modified) { reported << modified; });
+        QVERIFY(!document->IsModified());
+
+        Press(canvas(), Qt::LeftButton, 5, 5);
+        QVERIFY(document->IsModified()); // before the step exists
+        Release(canvas(), Qt::LeftButton, 5, 5);
+        QVERIFY(document->IsModified());
+        QVERIFY(document->SaveAs(dir.filePath(QStringLiteral("a.DAT"))));
+        QVERIFY(!document->IsModified());
+        click(Qt::LeftButton, 35, 5);
+        QVERIFY(document->IsModified());
+        w->undo_Click();
+        QVERIFY(!document->IsModified()); // back at the saved stage
+        w->undo_Click();
+        QVERIFY(document->IsModified());
+        w->redo_Click();
+        QVERIFY(!document->IsModified());
+
+        QVERIFY(!document->SaveAs(dir.filePath(QStringLiteral("no/such/folder.DAT"))));
+        w->redo_Click();
+        QVERIFY(document->IsModified());
+        QVERIFY(!document->Save());
+        QVERIFY(document->IsModified());
+
+        QCOMPARE(document->Open(dir.filePath(QStringLiteral("a.DAT"))).status,
+                 StageDocument::OpenResult::Status::Opened);
+        QVERIFY(!document->IsModified());
+        QCOMPARE(reported, (QList<bool>{true, false, true, false, true, false, true, false}));
+    }
+
     // Each edit is one step: undo gives back the table before it and a
     // canvas as a fresh redraw of that table shows it; redo the table after.
     void eachEditIsOneStepThatUndoAndRedoShowExactly_data() {
