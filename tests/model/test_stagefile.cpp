@@ -376,7 +376,7 @@ TEST_F(TempDir, DiskFullPartWayLeavesTheOldFile) {
 // changed, not even for an instant.
 TEST_F(TempDir, ConcurrentSavesLeaveTheUmaskAlone) {
     struct UmaskGuard {
-        mode_t old = ::umask(022);
+        mode_t old = ::umask(027); // not the usual 022: the umask is read now, not at start
         ~UmaskGuard() { ::umask(old); }
     } guard;
     constexpr int Writers = 4;
@@ -417,11 +417,11 @@ TEST_F(TempDir, ConcurrentSavesLeaveTheUmaskAlone) {
     int wrong = 0;
     for (int w = 0; w < Writers; ++w)
         for (int i = 0; i < SavesEach; ++i)
-            wrong += modeOf(dir / ("w" + std::to_string(w) + "-" + std::to_string(i))) != 0644;
+            wrong += modeOf(dir / ("w" + std::to_string(w) + "-" + std::to_string(i))) != 0640;
     for (const fs::path& p : created)
-        wrong += modeOf(p) != 0644;
+        wrong += modeOf(p) != 0640;
     EXPECT_EQ(wrong, 0) << "of " << Writers * SavesEach << " saves and " << created.size()
                         << " other files";
-    const mode_t now = ::umask(022);
-    EXPECT_EQ(now, 022u);
+    const mode_t now = ::umask(027);
+    EXPECT_EQ(now, 027u);
 }
