@@ -10,7 +10,7 @@
 // temporary folder) that is removed at exit.
 
 #include "Commands.h"
-#include "StageCheck.h"
+#include "StageDiagnosis.h"
 #include "StageFile.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "StageCheck.h"
+#include "StageDiagnosis.h"
 
 #include <algorithm>
 #include <array>

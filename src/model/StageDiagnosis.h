@@ -1,7 +1,9 @@
-// What `dovrane-stage check` finds in a stage file: what reading it as the
-// editor's Open does (fields not stored, a file that ends inside a record, a
-// 481st record and text after it) and bricks the editor could not have
-// placed. Standard C++ on the model only.
+// The diagnosis of a read: what reading a stage file as the editor's Open
+// does stores and leaves out, and where (fields not stored, a file that ends
+// inside a record, a 481st record and text after it, records out of step with
+// the lines), and bricks the editor could not have placed. The editor, every
+// command of dovrane-stage and the analysis read a file through it. Standard
+// C++ only.
 #pragma once
 
 #include "Brick.h"
