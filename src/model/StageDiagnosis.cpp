@@ -197,8 +197,9 @@ class Checker : public StageReadObserver {
 
   private:
     // Record k belongs on line k + 1, as the first field there. The first
-    // record that is not gets a warning: a line with more or fewer than six
-    // fields moves every later field into another place.
+    // record that is not is an error: a line with more or fewer than six
+    // fields moves every later field into another place, and saving would
+    // make the shift permanent.
     void checkStep(const FieldEvent& e) {
         if (outOfStep_ || e.slot >= GridCellCount)
             return;
@@ -210,7 +211,6 @@ class Checker : public StageReadObserver {
             reading(e.at, "record " + std::to_string(e.slot + 1) +
                               " starts here, not at the start of line " + std::to_string(line) +
                               ": from here on the fields are out of step with the lines");
-        d.severity = Severity::Warning;
         d.slot = e.slot;
         check_.diagnostics.push_back(std::move(d));
     }
