@@ -99,6 +99,8 @@ class Checker : public StageReadObserver {
     }
 
     void Field(const FieldEvent& e) override {
+        check_.empty = false;
+        countOnLine(e);
         const auto field = static_cast<std::size_t>(e.field);
         fieldAt_[static_cast<std::size_t>(e.slot)][field] = e.at;
         records_ = e.slot + 1;
@@ -212,7 +214,19 @@ class Checker : public StageReadObserver {
                               " starts here, not at the start of line " + std::to_string(line) +
                               ": from here on the fields are out of step with the lines");
         d.slot = e.slot;
+        // Record k - 1 was in step, on line k: that line's fields are too
+        // many (record k starts on it) or too few (record k starts later).
+        d.causeLine = static_cast<std::uint64_t>(e.slot);
         check_.diagnostics.push_back(std::move(d));
+    }
+
+    // Finds the first line that holds six decimal integers in a row.
+    void countOnLine(const FieldEvent& e) {
+        const bool number = e.outcome == Outcome::Stored || e.outcome == Outcome::OutOfRange;
+        if (!number || e.at.line != previousLine_)
+            numbersInARow_ = 0;
+        if (number && ++numbersInARow_ == FieldsPerRecord && check_.firstRecordLine == 0)
+            check_.firstRecordLine = e.at.line;
     }
 
     struct EndInside {
@@ -317,6 +331,7 @@ class Checker : public StageReadObserver {
     int records_ = 0;                // records the file reached, the last one perhaps in part
     std::uint64_t previousLine_ = 0; // the line of the field before
     bool outOfStep_ = false;
+    int numbersInARow_ = 0; // decimal integers in a row on the line, up to the field before
     bool lastRecordText_ = false;
     StagePosition lastRecordAt_;
     EndInside endInside_;
@@ -339,6 +354,21 @@ const Diagnostic* StageCheck::DroppedText() const {
         if (d.dropsText)
             return &d;
     return nullptr;
+}
+
+ReadVerdict StageCheck::Verdict() const {
+    using VerdictKind = ReadVerdict::Kind;
+    if (!empty && firstRecordLine == 0)
+        return {VerdictKind::NotAStage, 0};
+    std::uint64_t first = 0;
+    for (const Diagnostic& d : diagnostics) {
+        if (d.severity != Severity::Error)
+            continue;
+        const std::uint64_t line = d.causeLine != 0 ? d.causeLine : d.at.line;
+        if (first == 0 || line < first)
+            first = line;
+    }
+    return first == 0 ? ReadVerdict{} : ReadVerdict{VerdictKind::Lossy, first};
 }
 
 StageCheck CheckStage(std::streambuf& in) {
