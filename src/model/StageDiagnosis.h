@@ -1,9 +1,9 @@
 // The diagnosis of a read: what reading a stage file as the editor's Open
 // does stores and leaves out, and where (fields not stored, a file that ends
 // inside a record, a 481st record and text after it, records out of step with
-// the lines), and bricks the editor could not have placed. The editor, every
-// command of dovrane-stage and the analysis read a file through it. Standard
-// C++ only.
+// the lines), and bricks the editor could not have placed; and one verdict
+// on it, for every program that must decide whether a file can be taken as
+// it is. Standard C++ only.
 #pragma once
 
 #include "Brick.h"
@@ -42,7 +42,8 @@ struct Diagnostic {
 const char* SeverityName(Diagnostic::Severity severity);
 const char* KindName(Diagnostic::Kind kind);
 
-// How a file read, in one word that the editor and every command act on.
+// How a file read, in one word to act on: take it, take it but say where it
+// loses something, or refuse it.
 struct ReadVerdict {
     enum class Kind {
         Clean,     // no error: warnings (a short file, LF line ends, blank lines) lose nothing
