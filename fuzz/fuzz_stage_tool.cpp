@@ -1,16 +1,17 @@
 // Fuzz harness for dovrane-stage's check and format. Each input is checked
 // in memory and, as a file, by the commands the program runs; then format
 // runs on the file. Traps unless: check reports the table a plain read
-// stores, with diagnostics in file order at real places; the text and JSON
-// output say the same and give the status that goes with them; format
-// refuses exactly the inputs whose reading drops text and leaves them as
-// they were, and otherwise writes the writer's text of the table; and a
-// check of that text finds nothing about reading, and the same bricks to
-// warn about as before. Files go to a folder under /dev/shm (or the
-// temporary folder) that is removed at exit.
+// stores, with diagnostics in file order at real places and a verdict that
+// is lossy exactly when one is an error; the text and JSON output say the
+// same and give the status that goes with them; format refuses exactly the
+// inputs whose reading drops text and leaves them as they were, and
+// otherwise writes the writer's text of the table; and a check of that text
+// finds nothing about reading, the same bricks to warn about as before and
+// reads clean. Files go to a folder under /dev/shm (or the temporary
+// folder) that is removed at exit.
 
 #include "Commands.h"
-#include "StageCheck.h"
+#include "StageDiagnosis.h"
 #include "StageFile.h"
 
 #include <QDir>
@@ -70,6 +71,18 @@ void CheckDiagnostics(const StageCheck& check) {
             Check(c >= 0x20 && c < 0x7F); // one line of plain text
         last = d.at;
     }
+    // Lossy exactly when there is an error, at or before the first one.
+    const auto error =
+        std::find_if(check.diagnostics.begin(), check.diagnostics.end(),
+                     [](const Diagnostic& d) { return d.severity == Diagnostic::Severity::Error; });
+    const ReadVerdict verdict = check.Verdict();
+    if (verdict.kind == ReadVerdict::Kind::NotAStage)
+        Check(!check.empty && verdict.firstLine == 0);
+    else if (error == check.diagnostics.end())
+        Check(verdict == ReadVerdict{});
+    else
+        Check(verdict.kind == ReadVerdict::Kind::Lossy && verdict.firstLine >= 1 &&
+              verdict.firstLine <= error->at.line);
 }
 
 QByteArray Contents(const QString& path) {
@@ -167,6 +180,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const StageCheck after = CheckText(formatted);
     for (const Diagnostic& d : after.diagnostics)
         Check(d.kind == Diagnostic::Kind::Design);
+    Check(after.Verdict() == ReadVerdict{});
     Check(DesignWarnings(after) == DesignWarnings(before));
     Check(FormatStage(after.table) == formatted);
     return 0;

@@ -1,9 +1,11 @@
 #include "StageFile.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <filesystem>
 #include <streambuf>
+#include <string_view>
 #include <utility>
 
 #include <fcntl.h>
@@ -139,6 +141,52 @@ int CreateTemporary(const std::filesystem::path& target, std::string& tempPath) 
     return -1;
 }
 
+// The umask as the process held it at start, for systems without
+// /proc/self/status (a later change of the umask is not seen there). Read
+// before main(), while no other thread can create a file between the two
+// umask() calls.
+const mode_t StartUmask = [] {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}();
+
+// The process's umask, read without changing it: umask() can only be read by
+// setting it, and a file another thread creates meanwhile would get the
+// wrong mode. Linux shows it in /proc/self/status ("Umask:\t0022").
+mode_t CurrentUmask() {
+    const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return StartUmask;
+    FdCloser closer(fd);
+    char text[4096];
+    std::size_t length = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, text + length, sizeof text - length);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        length += static_cast<std::size_t>(n);
+        if (length == sizeof text)
+            break;
+    }
+    const std::string_view status(text, length);
+    constexpr std::string_view key = "\nUmask:";
+    const std::size_t at = status.find(key);
+    if (at == std::string_view::npos)
+        return StartUmask;
+    const char* p = status.data() + at + key.size();
+    const char* const end = status.data() + status.size();
+    while (p != end && (*p == ' ' || *p == '\t'))
+        ++p;
+    unsigned mask = 0;
+    const auto [stop, error] = std::from_chars(p, end, mask, 8);
+    if (error != std::errc() || stop == p || mask > 0777)
+        return StartUmask;
+    return static_cast<mode_t>(mask);
+}
+
 } // namespace
 
 StageReadResult ReadStageFile(const std::string& path, BrickTable& table,
@@ -208,9 +256,7 @@ bool WriteStageFile(const std::string& path, const BrickTable& table, std::strin
             // Keeping the owner is best effort: only root may give files away.
         }
     } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
+        mode = 0666 & ~CurrentUmask();
     }
 
     const std::string text = FormatStage(table);

@@ -32,7 +32,9 @@ StageReadResult ReadStageFile(const std::string& path, BrickTable& table,
 // any failure the file that was there is left as it was, no temporary file
 // remains, false is returned and *reason (if given) holds the system's
 // reason. A symbolic link is kept and the file it points to is replaced; a
-// file without write permission is not replaced.
+// file without write permission is not replaced. An existing file keeps its
+// mode; a new one gets 0666 less the umask, which is read without being
+// changed, so that saving from a worker thread is safe.
 bool WriteStageFile(const std::string& path, const BrickTable& table,
                     std::string* reason = nullptr);
 

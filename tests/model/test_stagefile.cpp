@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
+#include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -365,4 +369,59 @@ TEST_F(TempDir, DiskFullPartWayLeavesTheOldFile) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write should fail";
     EXPECT_EQ(Slurp(target), old);
     EXPECT_EQ(Names(), std::vector<std::string>{"stage.DAT"});
+}
+
+// New files get mode 0666 less the umask, and a save leaves the umask as it
+// was: several saves at once and another thread creating files never see it
+// changed, not even for an instant.
+TEST_F(TempDir, ConcurrentSavesLeaveTheUmaskAlone) {
+    struct UmaskGuard {
+        mode_t old = ::umask(027); // not the usual 022: the umask is read now, not at start
+        ~UmaskGuard() { ::umask(old); }
+    } guard;
+    constexpr int Writers = 4;
+    constexpr int SavesEach = 150;
+
+    std::atomic<int> writersLeft{Writers};
+    std::vector<fs::path> created;
+    std::thread creator([&] {
+        for (int i = 0; writersLeft.load() > 0; ++i) {
+            const fs::path p = dir / ("other" + std::to_string(i));
+            const int fd = ::open(p.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                ::close(fd);
+                created.push_back(p);
+            }
+        }
+    });
+    std::vector<std::thread> writers;
+    std::atomic<int> failures{0};
+    for (int w = 0; w < Writers; ++w)
+        writers.emplace_back([&, w] {
+            for (int i = 0; i < SavesEach; ++i) {
+                const fs::path p = dir / ("w" + std::to_string(w) + "-" + std::to_string(i));
+                if (!WriteStageFile(p.string(), BrickTable{}))
+                    ++failures;
+            }
+            --writersLeft;
+        });
+    for (auto& t : writers)
+        t.join();
+    creator.join();
+    EXPECT_EQ(failures.load(), 0);
+
+    auto modeOf = [](const fs::path& p) {
+        struct stat st {};
+        return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 07777u;
+    };
+    int wrong = 0;
+    for (int w = 0; w < Writers; ++w)
+        for (int i = 0; i < SavesEach; ++i)
+            wrong += modeOf(dir / ("w" + std::to_string(w) + "-" + std::to_string(i))) != 0640;
+    for (const fs::path& p : created)
+        wrong += modeOf(p) != 0640;
+    EXPECT_EQ(wrong, 0) << "of " << Writers * SavesEach << " saves and " << created.size()
+                        << " other files";
+    const mode_t now = ::umask(027);
+    EXPECT_EQ(now, 027u);
 }

@@ -162,7 +162,7 @@ class TestDovraneStage : public QObject {
             << QStringList{"481:1: error: record 481", "483:1: error: text after record 481"};
         QTest::newRow("a line of seven fields puts every later field out of place")
             << StageText({{20, Placed(20) + ",7"}})
-            << QStringList{"21:25: warning: record 22 starts here, not at the start of line 22",
+            << QStringList{"21:25: error: record 22 starts here, not at the start of line 22",
                            "22:3: warning: brick of slot 21 is 0 x 0 pixels",
                            "22:7: warning: brick of slot 21 (column 9, row 1) stands at (0, 0), "
                            "not at its cell's corner (270, 10)",
@@ -192,7 +192,7 @@ class TestDovraneStage : public QObject {
                            "0), not at its cell's corner (330, 390)"};
         QTest::newRow("every record on one line")
             << Placed(0) + ',' + Placed(1)
-            << QStringList{"1:22: warning: record 2 starts here",
+            << QStringList{"1:22: error: record 2 starts here",
                            "1:43: warning: file ends after record 2 of 480; slots 2 to 479"};
     }
 

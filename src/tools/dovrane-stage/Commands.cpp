@@ -1,7 +1,7 @@
 #include "Commands.h"
 
 #include "Game.h"
-#include "StageCheck.h"
+#include "StageDiagnosis.h"
 #include "StageFile.h"
 
 #include <QFile>

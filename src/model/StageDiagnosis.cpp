@@ -1,4 +1,4 @@
-#include "StageCheck.h"
+#include "StageDiagnosis.h"
 
 #include <algorithm>
 #include <array>
@@ -99,6 +99,8 @@ class Checker : public StageReadObserver {
     }
 
     void Field(const FieldEvent& e) override {
+        check_.empty = false;
+        countOnLine(e);
         const auto field = static_cast<std::size_t>(e.field);
         fieldAt_[static_cast<std::size_t>(e.slot)][field] = e.at;
         records_ = e.slot + 1;
@@ -197,8 +199,9 @@ class Checker : public StageReadObserver {
 
   private:
     // Record k belongs on line k + 1, as the first field there. The first
-    // record that is not gets a warning: a line with more or fewer than six
-    // fields moves every later field into another place.
+    // record that is not is an error: a line with more or fewer than six
+    // fields moves every later field into another place, and saving would
+    // make the shift permanent.
     void checkStep(const FieldEvent& e) {
         if (outOfStep_ || e.slot >= GridCellCount)
             return;
@@ -210,9 +213,20 @@ class Checker : public StageReadObserver {
             reading(e.at, "record " + std::to_string(e.slot + 1) +
                               " starts here, not at the start of line " + std::to_string(line) +
                               ": from here on the fields are out of step with the lines");
-        d.severity = Severity::Warning;
         d.slot = e.slot;
+        // Record k - 1 was in step, on line k: that line's fields are too
+        // many (record k starts on it) or too few (record k starts later).
+        d.causeLine = static_cast<std::uint64_t>(e.slot);
         check_.diagnostics.push_back(std::move(d));
+    }
+
+    // Finds the first line that holds six decimal integers in a row.
+    void countOnLine(const FieldEvent& e) {
+        const bool number = e.outcome == Outcome::Stored || e.outcome == Outcome::OutOfRange;
+        if (!number || e.at.line != previousLine_)
+            numbersInARow_ = 0;
+        if (number && ++numbersInARow_ == FieldsPerRecord && check_.firstRecordLine == 0)
+            check_.firstRecordLine = e.at.line;
     }
 
     struct EndInside {
@@ -317,6 +331,7 @@ class Checker : public StageReadObserver {
     int records_ = 0;                // records the file reached, the last one perhaps in part
     std::uint64_t previousLine_ = 0; // the line of the field before
     bool outOfStep_ = false;
+    int numbersInARow_ = 0; // decimal integers in a row on the line, up to the field before
     bool lastRecordText_ = false;
     StagePosition lastRecordAt_;
     EndInside endInside_;
@@ -339,6 +354,21 @@ const Diagnostic* StageCheck::DroppedText() const {
         if (d.dropsText)
             return &d;
     return nullptr;
+}
+
+ReadVerdict StageCheck::Verdict() const {
+    using VerdictKind = ReadVerdict::Kind;
+    if (!empty && firstRecordLine == 0)
+        return {VerdictKind::NotAStage, 0};
+    std::uint64_t first = 0;
+    for (const Diagnostic& d : diagnostics) {
+        if (d.severity != Severity::Error)
+            continue;
+        const std::uint64_t line = d.causeLine != 0 ? d.causeLine : d.at.line;
+        if (first == 0 || line < first)
+            first = line;
+    }
+    return first == 0 ? ReadVerdict{} : ReadVerdict{VerdictKind::Lossy, first};
 }
 
 StageCheck CheckStage(std::streambuf& in) {
