@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPushButton>
 #include <QUrl>
 
 namespace dovrane {
@@ -42,10 +43,26 @@ void Dovrane::open_Click() {
 
 bool Dovrane::OpenStage(const QString& name) {
     const StageDocument::OpenResult result = stage_->Open(name);
-    if (result.status == StageDocument::OpenResult::Status::Unreadable) {
+    const QString path = QDir::toNativeSeparators(QFileInfo(name).absoluteFilePath());
+    switch (result.status) {
+    case StageDocument::OpenResult::Status::Unreadable:
         ReportFileError(QStringLiteral("ファイル「%1」を読み込めませんでした。"),
                         QFileInfo(name).absoluteFilePath(), result.reason);
         return false;
+    case StageDocument::OpenResult::Status::NotAStage:
+        QMessageBox::warning(this, QStringLiteral("Dovrane"),
+                             QStringLiteral("「%1」はステージのファイルではありません。").arg(path));
+        return false;
+    case StageDocument::OpenResult::Status::Opened:
+        if (stage_->LostLine() != 0)
+            QMessageBox::warning(
+                this, QStringLiteral("Dovrane"),
+                QStringLiteral("このファイルにはステージとして読めない部分があります（%1 "
+                               "行目）。保存すると、その部分は失われます。")
+                    .arg(stage_->LostLine()));
+        return true;
+    case StageDocument::OpenResult::Status::New:
+        return true;
     }
     return true;
 }
@@ -82,12 +99,15 @@ bool Dovrane::event(QEvent* event) {
 
 void Dovrane::DragEvent(QDropEvent& event) {
     // Refused, the drag shows the "no drop" cursor over the window.
+    // Taken as a copy, never as a move, which would tell the program the
+    // file came from to delete it.
     const QString file = DroppedFile(event.mimeData());
-    if (file.isEmpty()) {
+    if (file.isEmpty() || !(event.possibleActions() & Qt::CopyAction)) {
         event.ignore();
         return;
     }
-    event.acceptProposedAction();
+    event.setDropAction(Qt::CopyAction);
+    event.accept();
     if (event.type() != QEvent::Drop)
         return;
     // Opened once the drop has finished, so that a message about a file that
@@ -115,11 +135,33 @@ void Dovrane::save_Click() {
 }
 
 bool Dovrane::SaveTo(const QString& path) {
+    // A file that did not read whole loses what the read left out when it
+    // is replaced: the first Save to it asks first.
+    if (stage_->LostLine() != 0 && path == CurrentPath()) {
+        QMessageBox question(QMessageBox::Warning, QStringLiteral("Dovrane"),
+                             QStringLiteral("「%1」を上書きすると、読めなかった部分は失われます。")
+                                 .arg(QDir::toNativeSeparators(path)),
+                             QMessageBox::NoButton, this);
+        QPushButton* overwrite =
+            question.addButton(QStringLiteral("上書き保存(&S)"), QMessageBox::AcceptRole);
+        QPushButton* saveAs =
+            question.addButton(QStringLiteral("名前を付けて保存(&A)..."), QMessageBox::ActionRole);
+        QPushButton* cancel = question.addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole);
+        question.setDefaultButton(cancel);
+        question.setEscapeButton(cancel);
+        question.exec();
+        if (question.clickedButton() == saveAs) {
+            save_Click();
+            return false;
+        }
+        if (question.clickedButton() != overwrite)
+            return false;
+    }
     QString reason;
-    const bool saved = path == CurrentPath() ? stage_->Save(&reason) : stage_->SaveAs(path, &reason);
-    if (!saved)
-        ReportFileError(QStringLiteral("ファイル「%1」を保存できませんでした。"), path, reason);
-    return saved;
+    if (stage_->SaveAs(path, &reason))
+        return true;
+    ReportFileError(QStringLiteral("ファイル「%1」を保存できませんでした。"), path, reason);
+    return false;
 }
 
 void Dovrane::ReportFileError(const QString& message, const QString& path, const QString& reason) {

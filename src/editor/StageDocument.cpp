@@ -1,5 +1,6 @@
 #include "StageDocument.h"
 
+#include "StageDiagnosis.h"
 #include "StageFile.h"
 
 #include <QFile>
@@ -25,19 +26,19 @@ class StageDocument::StageCommand : public QUndoCommand {
     StageCommand(StageDocument& document, std::vector<SlotChange> changes, const QString& text)
         : QUndoCommand(text), document_(document), changes_(std::move(changes)) {}
 
-    // Makes the step change the path too, from `before` to `after`.
-    void SetPaths(const QString& before, const QString& after) {
-        changesPath_ = true;
-        pathBefore_ = before;
-        pathAfter_ = after;
+    // Makes the step change the file too: its path and how it read.
+    void SetFiles(const File& before, const File& after) {
+        changesFile_ = true;
+        before_ = before;
+        after_ = after;
     }
 
     void undo() override {
-        if (changesPath_) {
+        if (changesFile_) {
             // A Save As after the step named the stage that the step made;
             // a redo brings that name back with it.
-            pathAfter_ = document_.currentPath_;
-            document_.currentPath_ = pathBefore_;
+            after_ = document_.CurrentFile();
+            document_.SetFile(before_);
         }
         document_.Apply(changes_, false);
     }
@@ -47,9 +48,9 @@ class StageDocument::StageCommand : public QUndoCommand {
             done_ = false;
             return;
         }
-        if (changesPath_) {
-            pathBefore_ = document_.currentPath_;
-            document_.currentPath_ = pathAfter_;
+        if (changesFile_) {
+            before_ = document_.CurrentFile();
+            document_.SetFile(after_);
         }
         document_.Apply(changes_, true);
     }
@@ -57,8 +58,8 @@ class StageDocument::StageCommand : public QUndoCommand {
   private:
     StageDocument& document_;
     std::vector<SlotChange> changes_;
-    bool changesPath_ = false;
-    QString pathBefore_, pathAfter_;
+    bool changesFile_ = false;
+    File before_, after_;
     bool done_ = true;
 };
 
@@ -90,9 +91,10 @@ StageDocument::OpenResult StageDocument::Open(const QString& path) {
     // that a file that cannot be read to its end changes nothing: not the
     // bricks, not the canvas, not the path, which a later Save would
     // otherwise write an empty stage to.
-    BrickTable table = table_;
-    ClearAllBricks(table);
-    const StageReadResult read = ReadStageFile(NativeName(absolute), table);
+    BrickTable start = table_;
+    ClearAllBricks(start);
+    StageCheck check;
+    const StageReadResult read = CheckStageFile(NativeName(absolute), check, start);
     OpenResult result;
     switch (read.status) {
     case StageReadResult::Status::Unreadable:
@@ -103,14 +105,29 @@ StageDocument::OpenResult StageDocument::Open(const QString& path) {
         result.status = OpenResult::Status::New;
         break;
     case StageReadResult::Status::Read:
+        result.verdict = check.Verdict();
+        // A picture or a letter opened by mistake stays out of the editor,
+        // so that a Save cannot turn it into 480 empty records.
+        if (result.verdict.kind == ReadVerdict::Kind::NotAStage) {
+            result.status = OpenResult::Status::NotAStage;
+            return result;
+        }
         result.status = OpenResult::Status::Opened;
         break;
     }
-    Replace(table, absolute);
+    Replace(check.table, absolute, QStringLiteral("開く"),
+            result.verdict.kind == ReadVerdict::Kind::Lossy ? result.verdict.firstLine : 0);
     // A name without a file is a new stage: it has nothing to lose until it
     // is edited, as after a Save.
     history_.setClean();
     return result;
+}
+
+void StageDocument::Restore(const BrickTable& table, const QString& path,
+                            std::uint64_t lostLine) {
+    Replace(table, path, QStringLiteral("復元"), lostLine);
+    history_.resetClean(); // no file holds this stage
+    NoteModified();
 }
 
 bool StageDocument::Write(const QString& path, QString* reason) {
@@ -124,16 +141,19 @@ bool StageDocument::Write(const QString& path, QString* reason) {
 }
 
 bool StageDocument::Save(QString* reason) {
-    emit StrokeMustEnd();
-    if (!Write(currentPath_, reason))
-        return false;
-    history_.setClean();
-    return true;
+    return SaveAs(currentPath_, reason);
 }
 
 bool StageDocument::SaveAs(const QString& path, QString* reason) {
+    emit StrokeMustEnd();
+    // The name is taken only once the file holds the stage: after a failed
+    // Save As, Save still writes to the file that was open.
+    if (!Write(path, reason))
+        return false;
     currentPath_ = path;
-    return Save(reason);
+    lostLine_ = 0; // the file now holds the stage as it is
+    history_.setClean();
+    return true;
 }
 
 bool StageDocument::SetSlot(int slot, const Brick& brick) {
@@ -173,10 +193,11 @@ void StageDocument::EndStroke(const QString& text) {
 void StageDocument::ClearAll() {
     BrickTable cleared = table_;
     ClearAllBricks(cleared);
-    Replace(cleared, currentPath_, QStringLiteral("全消去"));
+    Replace(cleared, currentPath_, QStringLiteral("全消去"), lostLine_);
 }
 
-void StageDocument::Replace(const BrickTable& after, const QString& path, const QString& text) {
+void StageDocument::Replace(const BrickTable& after, const QString& path, const QString& text,
+                            std::uint64_t lostLine) {
     emit StrokeMustEnd();
     std::vector<SlotChange> changes;
     for (int k = 0; k < SlotCount; ++k) {
@@ -184,15 +205,16 @@ void StageDocument::Replace(const BrickTable& after, const QString& path, const 
         if (table_[slot] != after[slot])
             changes.push_back({k, table_[slot], after[slot]});
     }
-    const bool pathChanges = path != currentPath_;
+    const File file{path, lostLine};
+    const bool fileChanges = file != CurrentFile();
     // The canvas starts again from the table even when nothing changed, as
     // after a Clear All of an empty stage; only a change is a step.
-    if (!changes.empty() || pathChanges) {
+    if (!changes.empty() || fileChanges) {
         auto* command = new StageCommand(*this, std::move(changes), text);
-        if (pathChanges)
-            command->SetPaths(currentPath_, path);
+        if (fileChanges)
+            command->SetFiles(CurrentFile(), file);
         table_ = after;
-        currentPath_ = path;
+        SetFile(file);
         history_.push(command);
     }
     emit TableChanged(Change::Replaced);

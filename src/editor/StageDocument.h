@@ -7,6 +7,7 @@
 #pragma once
 
 #include "Brick.h"
+#include "StageDiagnosis.h"
 
 #include <QObject>
 #include <QString>
@@ -33,12 +34,14 @@ class StageDocument : public QObject {
 
     struct OpenResult {
         enum class Status {
-            Opened,     // the file was read and is now the stage
+            Opened,     // the file was read and is now the stage (verdict: clean or lossy)
             New,        // no file of that name: an empty stage under that name
             Unreadable, // the file exists but cannot be read; nothing changed
+            NotAStage,  // the file holds no stage record at all; nothing changed
         };
         Status status = Status::Opened;
         QString reason; // the system's reason when Unreadable
+        ReadVerdict verdict;
     };
 
     explicit StageDocument(QObject* parent = nullptr);
@@ -53,23 +56,35 @@ class StageDocument : public QObject {
     // cleared again when undo or redo comes back to the stage last read or
     // written.
     bool IsModified() const;
+    // How the stage's file read: 0 when it read clean (or has been written
+    // since, or there is no file), else the first line of it that the read
+    // did not keep, which a Save to it would lose for good.
+    std::uint64_t LostLine() const { return lostLine_; }
+
+    // Puts a stage kept for recovery in place of this one as one step, under
+    // its path and with how its file read, marked as modified: undo goes
+    // back to the stage that was there.
+    void Restore(const BrickTable& table, const QString& path, std::uint64_t lostLine);
 
     // Reads the file at path into a copy of the stage as Clear All leaves
-    // it; only a read that succeeds replaces the stage and the path, as one
-    // step. A path without a file starts an empty stage under that name.
+    // it; only a read that succeeds and finds a stage replaces the stage and
+    // the path, as one step. A path without a file starts an empty stage
+    // under that name.
     OpenResult Open(const QString& path);
     // Writes the stage to CurrentPath through the safe writer. On failure
     // the file that was there stays as it was, false is returned and
     // *reason holds why.
     bool Save(QString* reason = nullptr);
-    // Names the stage's file and writes it there. Not a step: the history
-    // stays.
+    // Writes the stage to path and, once it is written, names the stage's
+    // file so. Not a step: the history stays. A failure keeps the name the
+    // stage had.
     bool SaveAs(const QString& path, QString* reason = nullptr);
 
     // Puts a whole stage and its path in place as one step (what Open does
     // once the file is read). Undoing it brings back what was there before.
+    // lostLine: how the file read, as LostLine tells it.
     void Replace(const BrickTable& table, const QString& path,
-                 const QString& text = QStringLiteral("開く"));
+                 const QString& text = QStringLiteral("開く"), std::uint64_t lostLine = 0);
     // Empties slots 0..479 as one step.
     void ClearAll();
     void Undo();
@@ -97,6 +112,17 @@ class StageDocument : public QObject {
         Brick before, after;
     };
 
+    // The stage's file: its path and how it read.
+    struct File {
+        QString path;
+        std::uint64_t lostLine = 0;
+        friend bool operator==(const File&, const File&) = default;
+    };
+    File CurrentFile() const { return {currentPath_, lostLine_}; }
+    void SetFile(const File& file) {
+        currentPath_ = file.path;
+        lostLine_ = file.lostLine;
+    }
     bool Write(const QString& path, QString* reason);
     void Apply(const std::vector<SlotChange>& changes, bool forward);
     void NoteModified();
@@ -105,6 +131,7 @@ class StageDocument : public QObject {
     QString currentPath_;
     QUndoStack history_;
     bool modified_ = false;
+    std::uint64_t lostLine_ = 0;
 
     // The stroke in progress: the slots it changed, in the order of their
     // first change, and where each stands in that list (-1: not yet).

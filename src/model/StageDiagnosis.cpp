@@ -380,7 +380,13 @@ StageCheck CheckStage(std::streambuf& in) {
 }
 
 StageReadResult CheckStageFile(const std::string& path, StageCheck& check) {
+    return CheckStageFile(path, check, BrickTable{});
+}
+
+StageReadResult CheckStageFile(const std::string& path, StageCheck& check,
+                               const BrickTable& start) {
     check = StageCheck{};
+    check.table = start;
     Checker checker(check);
     const StageReadResult result = ReadStageFile(path, check.table, &checker);
     checker.finish();
