@@ -50,9 +50,12 @@ int main(int argc, char* argv[]) {
     // The palette was shown first and stays in front; the keyboard goes to
     // the editor, whose menus carry the shortcuts.
     window.activateWindow();
-    // A file named on the command line (or by the desktop, for a stage file
-    // opened from the file manager) opens as Open opens a chosen name.
-    if (!commandLine.file.isEmpty())
+    // Work that an editor left unsaved comes first; unless a stage was
+    // restored, a file named on the command line (or by the desktop, for a
+    // stage file opened from the file manager) opens as Open opens a chosen
+    // name.
+    const bool restored = window.OfferRecovery();
+    if (!commandLine.file.isEmpty() && !restored)
         window.OpenStage(commandLine.file);
     return QApplication::exec();
 }

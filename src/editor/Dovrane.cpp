@@ -9,6 +9,7 @@
 #include "Module1.h"
 #include "OptionDialog1.h"
 #include "PlayWindow.h"
+#include "Recovery.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -48,6 +49,7 @@ Dovrane::Dovrane(QWidget* parent) : QMainWindow(parent) {
 
     stage_ = new StageDocument(this);
     connect(stage_, &StageDocument::TableChanged, this, &Dovrane::StageChanged);
+    recovery_ = std::make_unique<Recovery>(*stage_);
     editing_ = new EditingController(*stage_, *Picture1, &Module1::CurrentBrush, this);
     connect(editing_, &EditingController::CanvasPainted, this, &Dovrane::ScheduleRedraw);
 

@@ -25,6 +25,7 @@ class EditingController;
 class FormLabel;
 class MenuItem;
 class PlayWindow;
+class Recovery;
 
 class Dovrane : public QMainWindow {
     Q_OBJECT
@@ -74,6 +75,11 @@ class Dovrane : public QMainWindow {
     // the file exists but cannot be read, which the user is told of.
     bool OpenStage(const QString& name);
 
+    // Offers each stage that an editor kept for recovery and that no running
+    // editor holds, newest first; the first one restored is shown. True if
+    // one was.
+    bool OfferRecovery();
+
     // Asks for a redraw at the next tick; the timer sleeps while none is due.
     // Whoever paints the canvas outside the handlers calls it.
     void ScheduleRedraw();
@@ -110,6 +116,8 @@ class Dovrane : public QMainWindow {
     MenuItem* undo = nullptr;         // "元に戻す(&U)"
     MenuItem* redo = nullptr;         // "やり直し(&R)"
     std::unique_ptr<CommonDialog> CommonDialog1;
+    // Ends before the document it copies (a member, not a child).
+    std::unique_ptr<Recovery> recovery_;
 
     bool redrawDue_ = true;
     QPointer<PlayWindow> playWindow_;

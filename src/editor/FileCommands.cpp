@@ -1,11 +1,14 @@
 // The File menu: Open, Save and Save As through the editor's file dialog.
 #include "Dovrane.h"
 
+#include "Recovery.h"
+
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -162,6 +165,37 @@ bool Dovrane::SaveTo(const QString& path) {
         return true;
     ReportFileError(QStringLiteral("ファイル「%1」を保存できませんでした。"), path, reason);
     return false;
+}
+
+bool Dovrane::OfferRecovery() {
+    bool restored = false;
+    for (const RecoveredStage& stage : recovery_->Orphans()) {
+        const QString name =
+            stage.path.isEmpty() ? QStringLiteral("無題") : QFileInfo(stage.path).fileName();
+        const QString when = QLocale(QLocale::Japanese, QLocale::Japan)
+                                 .toString(stage.savedAt, QLocale::ShortFormat);
+        QMessageBox question(
+            QMessageBox::Question, QStringLiteral("Dovrane"),
+            QStringLiteral("前回保存されなかった変更があります（%1、%2 の時点）。復元しますか？")
+                .arg(name, when),
+            QMessageBox::NoButton, this);
+        QPushButton* restore = question.addButton(QStringLiteral("復元(&R)"), QMessageBox::AcceptRole);
+        QPushButton* discard =
+            question.addButton(QStringLiteral("破棄(&D)"), QMessageBox::DestructiveRole);
+        question.setDefaultButton(restore);
+        question.exec();
+        if (question.clickedButton() == discard) {
+            recovery_->Discard(stage);
+        } else if (question.clickedButton() == restore && !restored) {
+            stage_->Restore(stage.table, stage.path, stage.lostLine);
+            recovery_->Adopt(stage);
+            restored = true;
+        }
+        // Closed without an answer, or a second one restored: offered again
+        // at the next start.
+    }
+    recovery_->LetGoOfOthers();
+    return restored;
 }
 
 void Dovrane::ReportFileError(const QString& message, const QString& path, const QString& reason) {
