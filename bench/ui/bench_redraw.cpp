@@ -94,7 +94,7 @@ void Prepare() {
 // The boxes a tick fills, clipped to the image, in the order it fills them.
 std::vector<QRect> TickBoxes(const BrickTable& table) {
     std::vector<QRect> boxes;
-    const QRect image(0, 0, Canvas::ClientWidth, Canvas::ClientHeight);
+    const QRect image(0, 0, CanvasWidth, CanvasHeight);
     for (int x = 0; x <= GridPixelWidth; x += CellWidth)
         boxes.push_back(QRect(QPoint(x, 0), QPoint(x, GridPixelHeight)) & image);
     for (int y = 0; y <= GridPixelHeight; y += CellHeight)
@@ -185,7 +185,7 @@ void BM_Floor_RowFill(benchmark::State& state) {
     const BrickTable table = FullStage();
     const std::vector<QRect> boxes = TickBoxes(table);
     const std::vector<QRgb> colors = BoxColors(table);
-    QImage image(Canvas::ClientWidth, Canvas::ClientHeight, QImage::Format_RGB32);
+    QImage image(CanvasWidth, CanvasHeight, QImage::Format_RGB32);
     image.fill(ToQRgb(Dovrane::CanvasBackColor));
     for (auto _ : state)
         RowFill(image, boxes, colors);
@@ -199,7 +199,7 @@ void BM_Floor_RowFillAfterClear(benchmark::State& state) {
     const BrickTable table = FullStage();
     const std::vector<QRect> boxes = TickBoxes(table);
     const std::vector<QRgb> colors = BoxColors(table);
-    QImage image(Canvas::ClientWidth, Canvas::ClientHeight, QImage::Format_RGB32);
+    QImage image(CanvasWidth, CanvasHeight, QImage::Format_RGB32);
     QImage backingStore(window->size(), QImage::Format_RGB32);
     for (auto _ : state) {
         image.fill(ToQRgb(Dovrane::CanvasBackColor));
@@ -215,7 +215,7 @@ void BM_Floor_QPainterFillRect(benchmark::State& state) {
     const BrickTable table = FullStage();
     const std::vector<QRect> boxes = TickBoxes(table);
     const std::vector<QRgb> colors = BoxColors(table);
-    QImage image(Canvas::ClientWidth, Canvas::ClientHeight, QImage::Format_RGB32);
+    QImage image(CanvasWidth, CanvasHeight, QImage::Format_RGB32);
     image.fill(ToQRgb(Dovrane::CanvasBackColor));
     for (auto _ : state) {
         QPainter painter(&image);

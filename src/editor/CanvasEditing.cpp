@@ -27,14 +27,13 @@ void Dovrane::EditAlong(int button, double x0, double y0, double x1, double y1) 
 }
 
 void Dovrane::EditSlot(int button, int slot) {
-    const int cx = slot % GridColumns * CellWidth;
-    const int cy = slot / GridColumns * CellHeight;
+    const PixelBox cell = CellRect(slot);
     if (button == Canvas::LeftButton) {
-        Stage->PlaceBrick(cx, cy); // shows at the next tick
+        Stage->PlaceBrick(cell.left, cell.top); // shows at the next tick
     } else if (button == Canvas::RightButton) {
         // The cell and the grid lines around it take the background at once.
-        Stage->EraseBrick(cx, cy);
-        Picture1->FillBox(cx, cy, cx + CellWidth, cy + CellHeight, Picture1->BackColor());
+        Stage->EraseBrick(cell.left, cell.top);
+        Picture1->FillBox(cell.left, cell.top, cell.right, cell.bottom, Picture1->BackColor());
         ScheduleRedraw(); // grid lines under the erase box come back
     }
 }
@@ -59,17 +58,16 @@ void Dovrane::Picture1_MouseUp(int /*Button*/, int /*Shift*/, double /*X*/, doub
 
 void Dovrane::MoveCursor(int slot) {
     cursorSlot_ = slot;
-    const int cx = slot % GridColumns * CellWidth;
-    const int cy = slot / GridColumns * CellHeight;
-    Picture1->SetCursorBox(QRect(QPoint(cx, cy), QPoint(cx + CellWidth, cy + CellHeight)));
+    const PixelBox cell = CellRect(slot);
+    Picture1->SetCursorBox(QRect(QPoint(cell.left, cell.top), QPoint(cell.right, cell.bottom)));
 }
 
 void Dovrane::Picture1_KeyDown(int KeyCode, int Shift) {
     // The keyboard does what the mouse does, at the cell cursor: Space or
     // Enter a left click, Delete or BackSpace a right click, an arrow key
     // with Shift a drag with the left button (one step until Shift is let go).
-    int column = cursorSlot_ % GridColumns;
-    int row = cursorSlot_ / GridColumns;
+    int column = ColumnOf(cursorSlot_);
+    int row = RowOf(cursorSlot_);
     switch (KeyCode) {
     case Qt::Key_Left:
     case Qt::Key_Right:
@@ -84,7 +82,7 @@ void Dovrane::Picture1_KeyDown(int KeyCode, int Shift) {
             EditSlot(Canvas::LeftButton, cursorSlot_);
         else
             Stage->EndStroke();
-        MoveCursor(column + row * GridColumns);
+        MoveCursor(SlotOf(column, row));
         if (drag)
             EditSlot(Canvas::LeftButton, cursorSlot_);
         break;

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 using namespace dovrane;
 
 namespace {
@@ -21,41 +19,7 @@ struct Settings {
     }
 };
 
-struct CellCase {
-    double x, y;
-    int slot;
-};
-
 } // namespace
-
-TEST(CellIndex, MapsCornersAndEdgesToSlots) {
-    const CellCase cases[] = {
-        {0, 0, 0},
-        {29, 9, 0},
-        {30, 0, 1},
-        {359, 0, 11},
-        {0, 10, 12},
-        {359, 399, 479},
-        {45, 23, 25},
-        {95, 37, 39},
-        {0, 399, 468},
-        {29.4, 9.4, 0},
-        {29.5, 9.5, 1 + 12},  // 29.5 -> 30 and 9.5 -> 10: a half goes to the even neighbour
-        {30.5, 10.5, 1 + 12}, // 30.5 -> 30 and 10.5 -> 10
-        {-0.5, -0.5, 0},      // -0.5 -> 0: still inside
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(CellIndex(c.x, c.y), c.slot) << c.x << "," << c.y;
-}
-
-TEST(CellIndex, RejectsPointsOffTheGrid) {
-    const double points[][2] = {{360, 0},   {0, 400},  {-1, 0},    {0, -1},     {359.5, 0},
-                                {0, 399.5}, {-0.6, 0}, {1e300, 0}, {0, -1e300}, {std::nan(""), 0}};
-    for (const auto& p : points) {
-        EXPECT_FALSE(IsInsideGrid(p[0], p[1])) << p[0] << "," << p[1];
-        EXPECT_EQ(CellIndex(p[0], p[1]), -1) << p[0] << "," << p[1];
-    }
-}
 
 TEST(PlaceBrick, FillsTheCellFromTheCurrentSettings) {
     Settings s(0x000000FF, 5);

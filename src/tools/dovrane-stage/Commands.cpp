@@ -278,26 +278,26 @@ FileResult ExportFile(const QString& file, ExportFormat format) {
         if (b.Hardness == 0)
             continue;
         // Slot 480 lies outside the grid: it has no column and row.
-        const bool inGrid = k < GridCellCount;
+        const bool inGrid = IsGridSlot(k);
         if (format == ExportFormat::Csv) {
-            const QByteArray column = inGrid ? QByteArray::number(k % GridColumns) : QByteArray();
-            const QByteArray row = inGrid ? QByteArray::number(k / GridColumns) : QByteArray();
+            const QByteArray column = inGrid ? QByteArray::number(ColumnOf(k)) : QByteArray();
+            const QByteArray row = inGrid ? QByteArray::number(RowOf(k)) : QByteArray();
             result.out += name + ',' + QByteArray::number(k) + ',' + column + ',' + row + ',' +
                           QByteArray::number(b.Hardness) + ',' + ColorName(b.Color).toLatin1() +
                           ',' + QByteArray::number(b.X) + ',' + QByteArray::number(b.Y) + ',' +
                           QByteArray::number(b.Width) + ',' + QByteArray::number(b.Height) + '\n';
             continue;
         }
-        bricks.append(QJsonObject{
-            {QStringLiteral("slot"), k},
-            {QStringLiteral("column"), inGrid ? QJsonValue(k % GridColumns) : QJsonValue()},
-            {QStringLiteral("row"), inGrid ? QJsonValue(k / GridColumns) : QJsonValue()},
-            {QStringLiteral("hardness"), b.Hardness},
-            {QStringLiteral("color"), ColorName(b.Color)},
-            {QStringLiteral("x"), b.X},
-            {QStringLiteral("y"), b.Y},
-            {QStringLiteral("width"), b.Width},
-            {QStringLiteral("height"), b.Height}});
+        bricks.append(
+            QJsonObject{{QStringLiteral("slot"), k},
+                        {QStringLiteral("column"), inGrid ? QJsonValue(ColumnOf(k)) : QJsonValue()},
+                        {QStringLiteral("row"), inGrid ? QJsonValue(RowOf(k)) : QJsonValue()},
+                        {QStringLiteral("hardness"), b.Hardness},
+                        {QStringLiteral("color"), ColorName(b.Color)},
+                        {QStringLiteral("x"), b.X},
+                        {QStringLiteral("y"), b.Y},
+                        {QStringLiteral("width"), b.Width},
+                        {QStringLiteral("height"), b.Height}});
     }
     if (format == ExportFormat::Json)
         result.out = JsonLine({{QStringLiteral("file"), file}, {QStringLiteral("bricks"), bricks}});
