@@ -114,7 +114,7 @@ QString Dovrane::BrickToolTip(int x, int y) const {
     if (k < 0)
         return {};
     const Brick& b = Stage->Table()[static_cast<std::size_t>(k)];
-    const QString colour = ToQColor(b.Color).name().mid(1).toUpper(); // "#rrggbb"
+    const QString colour = ColorName(b.Color).mid(1); // "RRGGBB"
     return QStringLiteral("硬さ %1　色 #%2　位置 (%3, %4)　大きさ %5×%6")
         .arg(QString::number(b.Hardness), colour, QString::number(b.X), QString::number(b.Y),
              QString::number(b.Width), QString::number(b.Height));

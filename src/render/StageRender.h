@@ -64,10 +64,6 @@ void ForEachStageBox(const BrickTable& table, const RenderOptions& options, Sink
     }
 }
 
-// The colour as a pixel: the low 24 bits as red, green and blue; the top
-// byte, which a file may set, changes nothing.
-QRgb StageRgb(std::int32_t bgr);
-
 // A fresh picture of the stage: the background, then the boxes of one tick.
 // It equals the canvas of an editor that has just opened the stage.
 QImage RenderStage(const BrickTable& table, const RenderOptions& options = {});

@@ -1,5 +1,6 @@
 #include "Commands.h"
 
+#include "Colors.h"
 #include "Game.h"
 #include "StageCheck.h"
 #include "StageFile.h"
@@ -95,17 +96,6 @@ bool FileHolds(const QString& file, const std::string& text) {
     const QByteArray bytes = f.readAll();
     return bytes.size() == static_cast<qsizetype>(text.size()) &&
            std::equal(bytes.begin(), bytes.end(), text.begin());
-}
-
-// #RRGGBB of a 0x00BBGGRR colour, as the canvas draws it (the top byte is
-// not drawn).
-QString ColorName(std::int32_t bgr) {
-    const auto v = static_cast<std::uint32_t>(bgr);
-    return QStringLiteral("#%1%2%3")
-        .arg(v & 0xFF, 2, 16, QLatin1Char('0'))
-        .arg((v >> 8) & 0xFF, 2, 16, QLatin1Char('0'))
-        .arg((v >> 16) & 0xFF, 2, 16, QLatin1Char('0'))
-        .toUpper();
 }
 
 // A CSV field: quoted, with quotes doubled, when it holds a comma, a quote or
