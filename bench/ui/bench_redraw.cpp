@@ -57,13 +57,9 @@ Dovrane* window = nullptr;
 BrickTable FullStage() {
     BrickTable t{};
     for (int k = 0; k < GridCellCount; ++k) {
-        auto& b = t[static_cast<std::size_t>(k)];
-        b.X = static_cast<std::int16_t>(k % GridColumns * CellWidth);
-        b.Y = static_cast<std::int16_t>(k / GridColumns * CellHeight);
-        b.Width = CellWidth;
-        b.Height = CellHeight;
-        b.Color = static_cast<std::int32_t>(0x00102030u * static_cast<unsigned>(k % 7 + 1));
-        b.Hardness = static_cast<std::uint8_t>(k % 30 + 1);
+        const Brush brush{static_cast<std::int32_t>(0x00102030u * static_cast<unsigned>(k % 7 + 1)),
+                          static_cast<std::uint8_t>(k % 30 + 1)};
+        t[static_cast<std::size_t>(k)] = PlacedBrick(k, brush);
     }
     t[480] = Brick{100, 200, 30, 10, 0x000000FF, 4};
     return t;

@@ -1,5 +1,7 @@
 #include "StageDocument.h"
 
+#include "Module1.h"
+
 #include <QUndoCommand>
 
 #include <algorithm>
@@ -74,7 +76,7 @@ bool StageDocument::RecordStroke(int k, const Brick& before) {
     return true;
 }
 
-bool StageDocument::EditCell(double x, double y, void (*edit)(BrickTable&, double, double)) {
+template <typename Edit> bool StageDocument::EditCell(double x, double y, Edit edit) {
     const int k = CellIndex(x, y);
     if (k < 0)
         return false;
@@ -84,7 +86,10 @@ bool StageDocument::EditCell(double x, double y, void (*edit)(BrickTable&, doubl
 }
 
 bool StageDocument::PlaceBrick(double x, double y) {
-    return EditCell(x, y, dovrane::PlaceBrick);
+    const Brush brush = Module1::CurrentBrush();
+    return EditCell(x, y, [&brush](BrickTable& table, double px, double py) {
+        dovrane::PlaceBrick(table, px, py, brush);
+    });
 }
 
 bool StageDocument::EraseBrick(double x, double y) {

@@ -66,7 +66,7 @@ class StageDocument : public QObject {
 
     // Edits the cell under (x, y) with the model's operation, as part of the
     // stroke in progress.
-    bool EditCell(double x, double y, void (*edit)(BrickTable&, double, double));
+    template <typename Edit> bool EditCell(double x, double y, Edit edit);
     // Notes that a stroke changed slot k from `before`; false if it did not.
     bool RecordStroke(int k, const Brick& before);
     // Pushes a step that moves the table to `after` (and the path to `path`).

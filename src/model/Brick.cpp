@@ -1,23 +1,24 @@
 #include "Brick.h"
 
-#include "Module1.h"
-
 #include <algorithm>
 
 namespace dovrane {
 
-void PlaceBrick(BrickTable& table, double x, double y) {
+Brick PlacedBrick(int slot, const Brush& brush) {
+    const PixelBox cell = CellRect(slot);
+    return {static_cast<std::int16_t>(cell.left),
+            static_cast<std::int16_t>(cell.top),
+            static_cast<std::uint8_t>(cell.right - cell.left),
+            static_cast<std::uint8_t>(cell.bottom - cell.top),
+            brush.Color,
+            brush.Hardness};
+}
+
+void PlaceBrick(BrickTable& table, double x, double y, const Brush& brush) {
     const std::int16_t k = CellIndex(x, y);
     if (k < 0)
         return;
-    Brick& b = table[static_cast<std::size_t>(k)];
-    const PixelBox cell = CellRect(k);
-    b.X = static_cast<std::int16_t>(cell.left);
-    b.Y = static_cast<std::int16_t>(cell.top);
-    b.Width = CellWidth;
-    b.Height = CellHeight;
-    b.Color = Module1::CurrentColor;
-    b.Hardness = Module1::CurrentHardness;
+    table[static_cast<std::size_t>(k)] = PlacedBrick(k, brush);
 }
 
 void EraseBrick(BrickTable& table, double x, double y) {

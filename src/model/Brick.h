@@ -23,9 +23,19 @@ struct Brick {
 
 using BrickTable = std::array<Brick, SlotCount>;
 
-// Fill the cell under (x, y) from the current drawing settings. Points
+// What placing puts into a cell: the colour and hardness of the new brick.
+struct Brush {
+    std::int32_t Color = 0; // 0x00BBGGRR
+    std::uint8_t Hardness = 0;
+};
+
+// The brick that placing the brush into grid slot `slot` (0..479) makes:
+// the cell's position and size, the brush's colour and hardness.
+Brick PlacedBrick(int slot, const Brush& brush);
+
+// Fill the cell under (x, y) with the brush's brick (PlacedBrick). Points
 // outside the grid change nothing.
-void PlaceBrick(BrickTable& table, double x, double y);
+void PlaceBrick(BrickTable& table, double x, double y, const Brush& brush);
 
 // Set all six fields of the cell under (x, y) to 0. Points outside the grid
 // change nothing.
