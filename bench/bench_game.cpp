@@ -22,15 +22,8 @@ namespace {
 
 BrickTable FullStage() {
     BrickTable t{};
-    for (int k = 0; k < GridCellCount; ++k) {
-        auto& b = t[static_cast<std::size_t>(k)];
-        b.X = static_cast<std::int16_t>((k % GridColumns) * CellWidth);
-        b.Y = static_cast<std::int16_t>((k / GridColumns) * CellHeight);
-        b.Width = CellWidth;
-        b.Height = CellHeight;
-        b.Color = 0x00FFFFFF;
-        b.Hardness = 30;
-    }
+    for (int k = 0; k < GridCellCount; ++k)
+        t[static_cast<std::size_t>(k)] = PlacedBrick(k, Brush{0x00FFFFFF, 30});
     return t;
 }
 

@@ -51,13 +51,10 @@ BrickTable RandomStage(std::mt19937& rng) {
     for (int k = 0; k < GridCellCount; ++k) {
         if (rng() % 2 == 0)
             continue;
-        Brick& b = t[static_cast<std::size_t>(k)];
-        b.X = static_cast<std::int16_t>(k % GridColumns * CellWidth);
-        b.Y = static_cast<std::int16_t>(k / GridColumns * CellHeight);
-        b.Width = CellWidth;
-        b.Height = CellHeight;
-        b.Color = static_cast<std::int32_t>(rng() & 0xFFFFFF);
-        b.Hardness = static_cast<std::uint8_t>(rng() % 30 + 1);
+        Brush brush;
+        brush.Color = static_cast<std::int32_t>(rng() & 0xFFFFFF);
+        brush.Hardness = static_cast<std::uint8_t>(rng() % 30 + 1);
+        t[static_cast<std::size_t>(k)] = PlacedBrick(k, brush);
     }
     return t;
 }

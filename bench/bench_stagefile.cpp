@@ -46,14 +46,11 @@ constexpr std::size_t BigFileSize = 100 * 1000 * 1000;
 BrickTable FullStage() {
     BrickTable t{};
     for (int k = 0; k < GridCellCount; ++k) {
-        auto& b = t[static_cast<std::size_t>(k)];
-        b.Hardness = static_cast<std::uint8_t>(k % 30 + 1);
-        b.Color =
+        Brush brush;
+        brush.Hardness = static_cast<std::uint8_t>(k % 30 + 1);
+        brush.Color =
             static_cast<std::int32_t>((static_cast<std::uint32_t>(k) * 2654435761u) & 0xFFFFFFu);
-        b.Height = CellHeight;
-        b.Width = CellWidth;
-        b.X = static_cast<std::int16_t>((k % GridColumns) * CellWidth);
-        b.Y = static_cast<std::int16_t>((k / GridColumns) * CellHeight);
+        t[static_cast<std::size_t>(k)] = PlacedBrick(k, brush);
     }
     return t;
 }

@@ -57,13 +57,9 @@ Dovrane* window = nullptr;
 BrickTable FullStage() {
     BrickTable t{};
     for (int k = 0; k < GridCellCount; ++k) {
-        auto& b = t[static_cast<std::size_t>(k)];
-        b.X = static_cast<std::int16_t>(k % GridColumns * CellWidth);
-        b.Y = static_cast<std::int16_t>(k / GridColumns * CellHeight);
-        b.Width = CellWidth;
-        b.Height = CellHeight;
-        b.Color = static_cast<std::int32_t>(0x00102030u * static_cast<unsigned>(k % 7 + 1));
-        b.Hardness = static_cast<std::uint8_t>(k % 30 + 1);
+        const Brush brush{static_cast<std::int32_t>(0x00102030u * static_cast<unsigned>(k % 7 + 1)),
+                          static_cast<std::uint8_t>(k % 30 + 1)};
+        t[static_cast<std::size_t>(k)] = PlacedBrick(k, brush);
     }
     t[480] = Brick{100, 200, 30, 10, 0x000000FF, 4};
     return t;
@@ -94,7 +90,7 @@ void Prepare() {
 // The boxes a tick fills, clipped to the image, in the order it fills them.
 std::vector<QRect> TickBoxes(const BrickTable& table) {
     std::vector<QRect> boxes;
-    const QRect image(0, 0, Canvas::ClientWidth, Canvas::ClientHeight);
+    const QRect image(0, 0, CanvasWidth, CanvasHeight);
     for (int x = 0; x <= GridPixelWidth; x += CellWidth)
         boxes.push_back(QRect(QPoint(x, 0), QPoint(x, GridPixelHeight)) & image);
     for (int y = 0; y <= GridPixelHeight; y += CellHeight)
@@ -185,7 +181,7 @@ void BM_Floor_RowFill(benchmark::State& state) {
     const BrickTable table = FullStage();
     const std::vector<QRect> boxes = TickBoxes(table);
     const std::vector<QRgb> colors = BoxColors(table);
-    QImage image(Canvas::ClientWidth, Canvas::ClientHeight, QImage::Format_RGB32);
+    QImage image(CanvasWidth, CanvasHeight, QImage::Format_RGB32);
     image.fill(ToQRgb(Dovrane::CanvasBackColor));
     for (auto _ : state)
         RowFill(image, boxes, colors);
@@ -199,7 +195,7 @@ void BM_Floor_RowFillAfterClear(benchmark::State& state) {
     const BrickTable table = FullStage();
     const std::vector<QRect> boxes = TickBoxes(table);
     const std::vector<QRgb> colors = BoxColors(table);
-    QImage image(Canvas::ClientWidth, Canvas::ClientHeight, QImage::Format_RGB32);
+    QImage image(CanvasWidth, CanvasHeight, QImage::Format_RGB32);
     QImage backingStore(window->size(), QImage::Format_RGB32);
     for (auto _ : state) {
         image.fill(ToQRgb(Dovrane::CanvasBackColor));
@@ -215,7 +211,7 @@ void BM_Floor_QPainterFillRect(benchmark::State& state) {
     const BrickTable table = FullStage();
     const std::vector<QRect> boxes = TickBoxes(table);
     const std::vector<QRgb> colors = BoxColors(table);
-    QImage image(Canvas::ClientWidth, Canvas::ClientHeight, QImage::Format_RGB32);
+    QImage image(CanvasWidth, CanvasHeight, QImage::Format_RGB32);
     image.fill(ToQRgb(Dovrane::CanvasBackColor));
     for (auto _ : state) {
         QPainter painter(&image);

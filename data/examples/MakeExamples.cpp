@@ -22,13 +22,9 @@ constexpr std::int32_t Blue = 0x00FF0000, LightBlue = 0x00FF8080, Magenta = 0x00
 constexpr std::int32_t Brown = 0x00004080, Navy = 0x00800000, Sky = 0x00F1CDB1;
 
 void Put(BrickTable& t, int column, int row, std::int32_t color, int hardness) {
-    t[static_cast<std::size_t>(row * GridColumns + column)] =
-        Brick{static_cast<std::int16_t>(column * CellWidth),
-              static_cast<std::int16_t>(row * CellHeight),
-              CellWidth,
-              CellHeight,
-              color,
-              static_cast<std::uint8_t>(hardness)};
+    const int slot = SlotOf(column, row);
+    t[static_cast<std::size_t>(slot)] =
+        PlacedBrick(slot, Brush{color, static_cast<std::uint8_t>(hardness)});
 }
 
 // Rows of a rainbow wall, one colour and hardness 1 each.

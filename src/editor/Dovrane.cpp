@@ -22,9 +22,6 @@
 
 namespace dovrane {
 
-static_assert(Canvas::ClientWidth == StageImageWidth && Canvas::ClientHeight == StageImageHeight,
-              "the canvas shows the whole picture of a stage");
-
 namespace {
 const QString HintText =
     QStringLiteral("マウス左クリックでブロック配置　マウス右クリックでブロック消去");
@@ -41,7 +38,7 @@ Dovrane::Dovrane(QWidget* parent) : QMainWindow(parent) {
     client->setFixedSize(ClientWidth, ClientHeight);
     setCentralWidget(client);
 
-    Picture1 = new Canvas(client);
+    Picture1 = new Canvas(QSize(CanvasWidth, CanvasHeight), client);
     Picture1->setObjectName(QStringLiteral("Picture1"));
     Picture1->move(4, 8);
     Picture1->SetBackColor(CanvasBackColor);

@@ -8,8 +8,8 @@ namespace dovrane {
 namespace {
 
 template <class F> void ForEachCell(const PixelBox& box, F&& f) {
-    const int c0 = box.left / BrickGrid::CellWidth, c1 = (box.right - 1) / BrickGrid::CellWidth;
-    const int r0 = box.top / BrickGrid::CellHeight, r1 = (box.bottom - 1) / BrickGrid::CellHeight;
+    const int c0 = box.left / CellWidth, c1 = (box.right - 1) / CellWidth;
+    const int r0 = box.top / CellHeight, r1 = (box.bottom - 1) / CellHeight;
     for (int r = r0; r <= r1; ++r)
         for (int c = c0; c <= c1; ++c)
             f(static_cast<std::size_t>(r * BrickGrid::Columns + c));
@@ -43,12 +43,12 @@ void BrickGrid::remove(int i, const PixelBox& box) {
     });
 }
 
-int BrickGrid::ColumnOf(double x) {
+int BrickGrid::ColumnAt(double x) {
     return std::clamp(static_cast<int>(std::floor(std::clamp(x, 0.0, 1e6) / CellWidth)), 0,
                       Columns - 1);
 }
 
-int BrickGrid::RowOf(double y) {
+int BrickGrid::RowAt(double y) {
     return std::clamp(static_cast<int>(std::floor(std::clamp(y, 0.0, 1e6) / CellHeight)), 0,
                       Rows - 1);
 }

@@ -2,7 +2,7 @@
 // box covers it, so that the ball looks only at the bricks near its path.
 #pragma once
 
-#include "PixelBox.h"
+#include "Geometry.h"
 
 #include <cstdint>
 #include <vector>
@@ -11,10 +11,9 @@ namespace dovrane {
 
 class BrickGrid {
   public:
-    static constexpr int CellWidth = 30;
-    static constexpr int CellHeight = 10;
-    static constexpr int Columns = 12; // 360 px
-    static constexpr int Rows = 41;    // 410 px: covers the canvas's last row, y = 400
+    // The stage's cells, one row more to cover the canvas's last row, y = 400.
+    static constexpr int Columns = GridColumns;                               // 12: 360 px
+    static constexpr int Rows = (CanvasHeight + CellHeight - 1) / CellHeight; // 41: 410 px
 
     // Registers box i in every cell it covers. Every box must be non-empty
     // and lie within [0, 360) x [0, 410).
@@ -29,8 +28,8 @@ class BrickGrid {
     template <class F> void forEachNear(double x0, double y0, double x1, double y1, F&& f) const {
         if (!(x1 >= 0 && y1 >= 0 && x0 < Columns * CellWidth && y0 < Rows * CellHeight))
             return;
-        const int c0 = ColumnOf(x0), c1 = ColumnOf(x1);
-        const int r0 = RowOf(y0), r1 = RowOf(y1);
+        const int c0 = ColumnAt(x0), c1 = ColumnAt(x1);
+        const int r0 = RowAt(y0), r1 = RowAt(y1);
         for (int r = r0; r <= r1; ++r) {
             for (int c = c0; c <= c1; ++c) {
                 const auto cell = static_cast<std::size_t>(r * Columns + c);
@@ -43,8 +42,8 @@ class BrickGrid {
     }
 
   private:
-    static int ColumnOf(double x);
-    static int RowOf(double y);
+    static int ColumnAt(double x);
+    static int RowAt(double y);
 
     std::vector<std::uint32_t> start_; // first entry of each cell
     std::vector<std::uint32_t> count_; // live entries of each cell

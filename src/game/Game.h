@@ -65,7 +65,6 @@
 #pragma once
 
 #include "Brick.h"
-#include "PixelBox.h"
 #include "Random.h"
 
 #include <cstdint>
@@ -129,9 +128,9 @@ struct GameOptions {
 
 class Game {
   public:
-    static constexpr int FieldWidth = 360;
+    static constexpr int FieldWidth = GridPixelWidth; // 360: the walls stand at the grid's sides
     static constexpr int FieldHeight = 520;
-    static constexpr int BrickAreaHeight = 401; // canvas rows 0..400
+    static constexpr int BrickAreaHeight = CanvasHeight; // 401: canvas rows 0..400
     static constexpr int PaddleWidth = 60;
     static constexpr int PaddleHeight = 8;
     static constexpr int PaddleTop = FieldHeight - 20 - PaddleHeight; // 492

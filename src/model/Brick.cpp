@@ -1,49 +1,24 @@
 #include "Brick.h"
 
-#include "Module1.h"
-
 #include <algorithm>
-#include <cmath>
-#include <limits>
 
 namespace dovrane {
 
-std::int32_t RoundCoordinate(double v) {
-    constexpr double limit = 1e9;
-    if (!std::isfinite(v) || v < -limit || v > limit)
-        return std::numeric_limits<std::int32_t>::min();
-    double whole = std::floor(v);
-    const double fraction = v - whole;
-    if (fraction > 0.5 || (fraction == 0.5 && std::fmod(whole, 2.0) != 0.0))
-        whole += 1.0;
-    return static_cast<std::int32_t>(whole);
+Brick PlacedBrick(int slot, const Brush& brush) {
+    const PixelBox cell = CellRect(slot);
+    return {static_cast<std::int16_t>(cell.left),
+            static_cast<std::int16_t>(cell.top),
+            static_cast<std::uint8_t>(cell.right - cell.left),
+            static_cast<std::uint8_t>(cell.bottom - cell.top),
+            brush.Color,
+            brush.Hardness};
 }
 
-bool IsInsideGrid(double x, double y) {
-    const std::int32_t px = RoundCoordinate(x);
-    const std::int32_t py = RoundCoordinate(y);
-    return px >= 0 && px < GridPixelWidth && py >= 0 && py < GridPixelHeight;
-}
-
-std::int16_t CellIndex(double x, double y) {
-    if (!IsInsideGrid(x, y))
-        return -1;
-    const std::int32_t column = RoundCoordinate(x) / CellWidth;
-    const std::int32_t row = RoundCoordinate(y) / CellHeight;
-    return static_cast<std::int16_t>(column + row * GridColumns);
-}
-
-void PlaceBrick(BrickTable& table, double x, double y) {
+void PlaceBrick(BrickTable& table, double x, double y, const Brush& brush) {
     const std::int16_t k = CellIndex(x, y);
     if (k < 0)
         return;
-    Brick& b = table[static_cast<std::size_t>(k)];
-    b.X = static_cast<std::int16_t>((k % GridColumns) * CellWidth);
-    b.Y = static_cast<std::int16_t>((k / GridColumns) * CellHeight);
-    b.Width = CellWidth;
-    b.Height = CellHeight;
-    b.Color = Module1::CurrentColor;
-    b.Hardness = Module1::CurrentHardness;
+    table[static_cast<std::size_t>(k)] = PlacedBrick(k, brush);
 }
 
 void EraseBrick(BrickTable& table, double x, double y) {

@@ -2,19 +2,12 @@
 // editing operations that the mouse drives.
 #pragma once
 
+#include "Geometry.h"
+
 #include <array>
 #include <cstdint>
 
 namespace dovrane {
-
-inline constexpr int CellWidth = 30;
-inline constexpr int CellHeight = 10;
-inline constexpr int GridColumns = 12;
-inline constexpr int GridRows = 40;
-inline constexpr int GridCellCount = GridColumns * GridRows;   // 480: slots 0..479
-inline constexpr int SlotCount = 481;                          // slot 480 lies outside the grid
-inline constexpr int GridPixelWidth = GridColumns * CellWidth; // 360
-inline constexpr int GridPixelHeight = GridRows * CellHeight;  // 400
 
 // One slot. Hardness 0 marks an empty slot, whatever the other fields hold.
 struct Brick {
@@ -30,21 +23,19 @@ struct Brick {
 
 using BrickTable = std::array<Brick, SlotCount>;
 
-// A canvas coordinate rounded to the nearest whole pixel, a half to the even
-// neighbour (359.5 -> 360, 0.5 -> 0). Non-finite values give INT32_MIN so
-// that every range check rejects them.
-std::int32_t RoundCoordinate(double v);
+// What placing puts into a cell: the colour and hardness of the new brick.
+struct Brush {
+    std::int32_t Color = 0; // 0x00BBGGRR
+    std::uint8_t Hardness = 0;
+};
 
-// True when the point, after rounding, lies on a grid cell: 0 <= x < 360 and
-// 0 <= y < 400. The canvas's last column and row carry grid lines, no cell.
-bool IsInsideGrid(double x, double y);
+// The brick that placing the brush into grid slot `slot` (0..479) makes:
+// the cell's position and size, the brush's colour and hardness.
+Brick PlacedBrick(int slot, const Brush& brush);
 
-// (x div 30) + (y div 10) * 12 for a point inside the grid; -1 outside it.
-std::int16_t CellIndex(double x, double y);
-
-// Fill the cell under (x, y) from the current drawing settings. Points
+// Fill the cell under (x, y) with the brush's brick (PlacedBrick). Points
 // outside the grid change nothing.
-void PlaceBrick(BrickTable& table, double x, double y);
+void PlaceBrick(BrickTable& table, double x, double y, const Brush& brush);
 
 // Set all six fields of the cell under (x, y) to 0. Points outside the grid
 // change nothing.

@@ -69,8 +69,7 @@ std::string Join(const std::vector<std::string>& parts) {
 }
 
 std::string Cell(int slot) {
-    return "column " + std::to_string(slot % GridColumns) + ", row " +
-           std::to_string(slot / GridColumns);
+    return "column " + std::to_string(ColumnOf(slot)) + ", row " + std::to_string(RowOf(slot));
 }
 
 // The box a brick is drawn as, clipped to the canvas; empty if none of it is
@@ -269,7 +268,7 @@ class Checker : public StageReadObserver {
                 continue;
             const std::string brick = "brick of slot " + std::to_string(k);
             if (k < GridCellCount) {
-                const int cx = k % GridColumns * CellWidth, cy = k / GridColumns * CellHeight;
+                const int cx = CellRect(k).left, cy = CellRect(k).top;
                 if (b.X != cx || b.Y != cy)
                     design(k, b.X != cx ? StageField::X : StageField::Y,
                            brick + " (" + Cell(k) + ") stands at (" + std::to_string(b.X) + ", " +

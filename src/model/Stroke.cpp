@@ -1,6 +1,6 @@
 #include "Stroke.h"
 
-#include "Brick.h"
+#include "Geometry.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -39,7 +39,7 @@ struct Segment {
         const std::int64_t row = FloorDiv(y0 * t.den + dy * t.num, t.den * CellHeight);
         if (column < 0 || column >= GridColumns || row < 0 || row >= GridRows)
             return -1;
-        return static_cast<int>(column + row * GridColumns);
+        return SlotOf(static_cast<int>(column), static_cast<int>(row));
     }
 
     // The parameters at which the segment meets the grid lines at multiples

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Brick.h"
+#include "Colors.h"
 
 #include <algorithm>
 #include <array>
@@ -35,9 +36,8 @@ inline constexpr std::int32_t DigitWhite = 0x00FFFFFF;
 
 // Black on light colours, white on dark ones (0x00BBGGRR), by luma.
 inline std::int32_t DigitColorOn(std::int32_t brickColor) {
-    const auto c = static_cast<std::uint32_t>(brickColor);
-    const std::uint32_t r = c & 0xFF, g = c >> 8 & 0xFF, b = c >> 16 & 0xFF;
-    return 299 * r + 587 * g + 114 * b >= 128 * 1000 ? DigitBlack : DigitWhite;
+    const QRgb c = ToQRgb(brickColor);
+    return 299 * qRed(c) + 587 * qGreen(c) + 114 * qBlue(c) >= 128 * 1000 ? DigitBlack : DigitWhite;
 }
 
 // Calls fill(x1, y1, x2, y2) for every horizontal run of pixels of the

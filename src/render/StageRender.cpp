@@ -1,5 +1,7 @@
 #include "StageRender.h"
 
+#include "Colors.h"
+
 #include <QColor>
 #include <QPainter>
 
@@ -7,15 +9,9 @@
 
 namespace dovrane {
 
-QRgb StageRgb(std::int32_t bgr) {
-    const auto v = static_cast<std::uint32_t>(bgr);
-    return qRgb(static_cast<int>(v & 0xFF), static_cast<int>((v >> 8) & 0xFF),
-                static_cast<int>((v >> 16) & 0xFF));
-}
-
 QImage RenderStage(const BrickTable& table, const RenderOptions& options) {
     QImage image(StageImageWidth, StageImageHeight, QImage::Format_RGB32);
-    image.fill(StageRgb(StageBackColor));
+    image.fill(ToQRgb(StageBackColor));
     QPainter painter(&image);
     ForEachStageBox(table, options, [&painter](const StageBox& box) {
         const std::int64_t left = std::max<std::int64_t>(std::min(box.x1, box.x2), 0);
@@ -28,7 +24,7 @@ QImage RenderStage(const BrickTable& table, const RenderOptions& options) {
             return;
         const QRect rect(QPoint(static_cast<int>(left), static_cast<int>(top)),
                          QPoint(static_cast<int>(right), static_cast<int>(bottom)));
-        painter.fillRect(rect, QColor(StageRgb(box.color)));
+        painter.fillRect(rect, QColor(ToQRgb(box.color)));
     });
     return image;
 }

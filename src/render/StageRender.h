@@ -11,12 +11,11 @@
 
 namespace dovrane {
 
-// The canvas: the 360 x 400 grid and one more column and row for its right
-// and bottom lines.
-inline constexpr int StageImageWidth = GridPixelWidth + 1;   // 361
-inline constexpr int StageImageHeight = GridPixelHeight + 1; // 401
-inline constexpr std::int32_t StageBackColor = 0x00BF9268;   // 0x00BBGGRR
-inline constexpr std::int32_t StageGridColor = 0x00FFFF00;   // cyan
+// The picture is the whole canvas, grid lines included.
+inline constexpr int StageImageWidth = CanvasWidth;        // 361
+inline constexpr int StageImageHeight = CanvasHeight;      // 401
+inline constexpr std::int32_t StageBackColor = 0x00BF9268; // 0x00BBGGRR
+inline constexpr std::int32_t StageGridColor = 0x00FFFF00; // cyan
 
 // What a picture of the stage shows besides the bricks.
 struct RenderOptions {
@@ -64,10 +63,6 @@ void ForEachStageBox(const BrickTable& table, const RenderOptions& options, Sink
         }
     }
 }
-
-// The colour as a pixel: the low 24 bits as red, green and blue; the top
-// byte, which a file may set, changes nothing.
-QRgb StageRgb(std::int32_t bgr);
 
 // A fresh picture of the stage: the background, then the boxes of one tick.
 // It equals the canvas of an editor that has just opened the stage.

@@ -37,11 +37,10 @@ int ShiftCode(Qt::KeyboardModifiers modifiers) {
 
 } // namespace
 
-Canvas::Canvas(QWidget* parent)
-    : QFrame(parent), image_(ClientWidth, ClientHeight, QImage::Format_RGB32) {
+Canvas::Canvas(QSize size, QWidget* parent) : QFrame(parent), image_(size, QImage::Format_RGB32) {
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setLineWidth(BorderWidth);
-    setFixedSize(ClientWidth + 2 * BorderWidth, ClientHeight + 2 * BorderWidth);
+    setFixedSize(size.grownBy(QMargins(BorderWidth, BorderWidth, BorderWidth, BorderWidth)));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_StaticContents);
     // A click or Tab gives the canvas the keyboard.
@@ -53,8 +52,8 @@ bool Canvas::FillBox(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int
                      std::int32_t color) {
     const std::int64_t left = std::max<std::int64_t>(std::min(x1, x2), 0);
     const std::int64_t top = std::max<std::int64_t>(std::min(y1, y2), 0);
-    const std::int64_t right = std::min<std::int64_t>(std::max(x1, x2), ClientWidth - 1);
-    const std::int64_t bottom = std::min<std::int64_t>(std::max(y1, y2), ClientHeight - 1);
+    const std::int64_t right = std::min<std::int64_t>(std::max(x1, x2), image_.width() - 1);
+    const std::int64_t bottom = std::min<std::int64_t>(std::max(y1, y2), image_.height() - 1);
     if (left > right || top > bottom)
         return false;
 

@@ -1,11 +1,13 @@
 // The drawing surface of the editor: a sunken frame around a kept image of
-// 361 x 401 pixels. What is drawn stays until it is cleared or painted over,
-// so a repaint only copies the part of the image that the system asks for.
+// the size its owner gives. What is drawn stays until it is cleared or
+// painted over, so a repaint only copies the part of the image that the
+// system asks for.
 #pragma once
 
 #include <QFrame>
 #include <QImage>
 #include <QRegion>
+#include <QSize>
 
 class QHelpEvent;
 class QMouseEvent;
@@ -21,15 +23,14 @@ namespace dovrane {
 class Canvas : public QFrame {
     Q_OBJECT
   public:
-    static constexpr int ClientWidth = 361;
-    static constexpr int ClientHeight = 401;
     static constexpr int BorderWidth = 2;
 
     // Mouse button codes as the handlers see them.
     enum Button { LeftButton = 1, RightButton = 2, MiddleButton = 4 };
     // Shift codes: 1 Shift, 2 Ctrl, 4 Alt.
 
-    explicit Canvas(QWidget* parent = nullptr);
+    // A canvas whose client area, and image, is `size` pixels.
+    explicit Canvas(QSize size, QWidget* parent = nullptr);
 
     // While an UpdateBatch lives, the boxes that FillBox changes are asked to
     // be repainted together when it ends, as one region. Asked for one by

@@ -25,12 +25,7 @@ inline BrickTable FullStage(int hardness) {
     BrickTable t{};
     for (int k = 0; k < GridCellCount; ++k) {
         t[static_cast<std::size_t>(k)] =
-            Brick{static_cast<std::int16_t>((k % GridColumns) * CellWidth),
-                  static_cast<std::int16_t>((k / GridColumns) * CellHeight),
-                  CellWidth,
-                  CellHeight,
-                  0x00FFFFFF,
-                  static_cast<std::uint8_t>(hardness)};
+            PlacedBrick(k, Brush{0x00FFFFFF, static_cast<std::uint8_t>(hardness)});
     }
     return t;
 }

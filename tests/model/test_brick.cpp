@@ -1,66 +1,13 @@
 #include "Brick.h"
-#include "Module1.h"
 #include "print.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 using namespace dovrane;
 
-namespace {
-
-struct Settings {
-    Settings(std::int32_t color, std::uint8_t hardness) {
-        Module1::CurrentColor = color;
-        Module1::CurrentHardness = hardness;
-    }
-    ~Settings() {
-        Module1::CurrentColor = 0;
-        Module1::CurrentHardness = 0;
-    }
-};
-
-struct CellCase {
-    double x, y;
-    int slot;
-};
-
-} // namespace
-
-TEST(CellIndex, MapsCornersAndEdgesToSlots) {
-    const CellCase cases[] = {
-        {0, 0, 0},
-        {29, 9, 0},
-        {30, 0, 1},
-        {359, 0, 11},
-        {0, 10, 12},
-        {359, 399, 479},
-        {45, 23, 25},
-        {95, 37, 39},
-        {0, 399, 468},
-        {29.4, 9.4, 0},
-        {29.5, 9.5, 1 + 12},  // 29.5 -> 30 and 9.5 -> 10: a half goes to the even neighbour
-        {30.5, 10.5, 1 + 12}, // 30.5 -> 30 and 10.5 -> 10
-        {-0.5, -0.5, 0},      // -0.5 -> 0: still inside
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(CellIndex(c.x, c.y), c.slot) << c.x << "," << c.y;
-}
-
-TEST(CellIndex, RejectsPointsOffTheGrid) {
-    const double points[][2] = {{360, 0},   {0, 400},  {-1, 0},    {0, -1},     {359.5, 0},
-                                {0, 399.5}, {-0.6, 0}, {1e300, 0}, {0, -1e300}, {std::nan(""), 0}};
-    for (const auto& p : points) {
-        EXPECT_FALSE(IsInsideGrid(p[0], p[1])) << p[0] << "," << p[1];
-        EXPECT_EQ(CellIndex(p[0], p[1]), -1) << p[0] << "," << p[1];
-    }
-}
-
-TEST(PlaceBrick, FillsTheCellFromTheCurrentSettings) {
-    Settings s(0x000000FF, 5);
+TEST(PlaceBrick, FillsTheCellWithTheBrush) {
     BrickTable table{};
-    PlaceBrick(table, 45, 23);
+    PlaceBrick(table, 45, 23, Brush{0x000000FF, 5});
     EXPECT_EQ(table[25], (Brick{30, 20, 30, 10, 0x000000FF, 5}));
     for (int k = 0; k < SlotCount; ++k) {
         if (k != 25) {
@@ -71,25 +18,38 @@ TEST(PlaceBrick, FillsTheCellFromTheCurrentSettings) {
 
 TEST(PlaceBrick, ReplacesABrickAndRepeatsIdempotently) {
     BrickTable table{};
-    {
-        Settings s(0x00FFFFFF, 2);
-        PlaceBrick(table, 359, 399);
-    }
-    Settings s(0x00123456, 30);
-    PlaceBrick(table, 331, 391);
+    PlaceBrick(table, 359, 399, Brush{0x00FFFFFF, 2});
+    const Brush brush{0x00123456, 30};
+    PlaceBrick(table, 331, 391, brush);
     const Brick expected{330, 390, 30, 10, 0x00123456, 30};
     EXPECT_EQ(table[479], expected);
-    PlaceBrick(table, 340, 395);
+    PlaceBrick(table, 340, 395, brush);
     EXPECT_EQ(table[479], expected);
 }
 
 TEST(PlaceBrick, OutsideTheGridChangesNothing) {
-    Settings s(0x00FFFFFF, 2);
+    const Brush brush{0x00FFFFFF, 2};
     BrickTable table{};
-    PlaceBrick(table, 360, 10);
-    PlaceBrick(table, 10, 400);
-    PlaceBrick(table, 359.6, 399.6);
+    PlaceBrick(table, 360, 10, brush);
+    PlaceBrick(table, 10, 400, brush);
+    PlaceBrick(table, 359.6, 399.6, brush);
     EXPECT_EQ(table, BrickTable{});
+}
+
+TEST(PlacedBrick, IsTheCellsBoxWithTheBrushAndWhatPlaceBrickPuts) {
+    const Brush brush{0x00ABCDEF, 17};
+    EXPECT_EQ(PlacedBrick(0, brush), (Brick{0, 0, 30, 10, 0x00ABCDEF, 17}));
+    EXPECT_EQ(PlacedBrick(13, brush), (Brick{30, 10, 30, 10, 0x00ABCDEF, 17}));
+    EXPECT_EQ(PlacedBrick(479, brush), (Brick{330, 390, 30, 10, 0x00ABCDEF, 17}));
+    // Placing anywhere in a cell puts that slot's brick there and nowhere else.
+    for (int k = 0; k < GridCellCount; k += 7) {
+        const PixelBox cell = CellRect(k);
+        BrickTable table{};
+        PlaceBrick(table, cell.right - 0.6, cell.bottom - 0.6, brush);
+        BrickTable expected{};
+        expected[static_cast<std::size_t>(k)] = PlacedBrick(k, brush);
+        ASSERT_EQ(table, expected) << k;
+    }
 }
 
 TEST(EraseBrick, ZeroesAllSixFields) {
@@ -110,15 +70,6 @@ TEST(ClearAllBricks, EmptiesTheGridButSparesSlot480) {
     for (int k = 0; k < GridCellCount; ++k)
         EXPECT_EQ(table[static_cast<std::size_t>(k)], Brick{}) << k;
     EXPECT_EQ(table[480], (Brick{1, 2, 3, 4, 5, 6}));
-}
-
-TEST(Module1, StartsAtZero) {
-    EXPECT_EQ(Module1::CurrentColor, 0);
-    EXPECT_EQ(Module1::CurrentHardness, 0);
-    EXPECT_EQ(Module1::PaletteOpen, 0);
-    static_assert(std::is_same_v<decltype(Module1::CurrentColor), std::int32_t>);
-    static_assert(std::is_same_v<decltype(Module1::CurrentHardness), std::uint8_t>);
-    static_assert(std::is_same_v<decltype(Module1::PaletteOpen), std::int16_t>);
 }
 
 TEST(BrickAt, FindsTheHighestSlotWhosePaintedBoxCoversThePoint) {

@@ -55,8 +55,7 @@ bool SlotIsWhole(const BrickTable& table, int k) {
     const Brick& b = table[static_cast<std::size_t>(k)];
     if (b == Brick{})
         return true;
-    return b.X == k % GridColumns * CellWidth && b.Y == k / GridColumns * CellHeight &&
-           b.Width == CellWidth && b.Height == CellHeight && b.Hardness >= 1 && b.Hardness <= 30;
+    return b == PlacedBrick(k, Brush{b.Color, b.Hardness}) && b.Hardness >= 1 && b.Hardness <= 30;
 }
 
 class Soak {

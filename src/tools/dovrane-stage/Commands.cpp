@@ -1,5 +1,6 @@
 #include "Commands.h"
 
+#include "Colors.h"
 #include "Game.h"
 #include "StageDiagnosis.h"
 #include "StageFile.h"
@@ -95,17 +96,6 @@ bool FileHolds(const QString& file, const std::string& text) {
     const QByteArray bytes = f.readAll();
     return bytes.size() == static_cast<qsizetype>(text.size()) &&
            std::equal(bytes.begin(), bytes.end(), text.begin());
-}
-
-// #RRGGBB of a 0x00BBGGRR colour, as the canvas draws it (the top byte is
-// not drawn).
-QString ColorName(std::int32_t bgr) {
-    const auto v = static_cast<std::uint32_t>(bgr);
-    return QStringLiteral("#%1%2%3")
-        .arg(v & 0xFF, 2, 16, QLatin1Char('0'))
-        .arg((v >> 8) & 0xFF, 2, 16, QLatin1Char('0'))
-        .arg((v >> 16) & 0xFF, 2, 16, QLatin1Char('0'))
-        .toUpper();
 }
 
 // A CSV field: quoted, with quotes doubled, when it holds a comma, a quote or
@@ -278,26 +268,26 @@ FileResult ExportFile(const QString& file, ExportFormat format) {
         if (b.Hardness == 0)
             continue;
         // Slot 480 lies outside the grid: it has no column and row.
-        const bool inGrid = k < GridCellCount;
+        const bool inGrid = IsGridSlot(k);
         if (format == ExportFormat::Csv) {
-            const QByteArray column = inGrid ? QByteArray::number(k % GridColumns) : QByteArray();
-            const QByteArray row = inGrid ? QByteArray::number(k / GridColumns) : QByteArray();
+            const QByteArray column = inGrid ? QByteArray::number(ColumnOf(k)) : QByteArray();
+            const QByteArray row = inGrid ? QByteArray::number(RowOf(k)) : QByteArray();
             result.out += name + ',' + QByteArray::number(k) + ',' + column + ',' + row + ',' +
                           QByteArray::number(b.Hardness) + ',' + ColorName(b.Color).toLatin1() +
                           ',' + QByteArray::number(b.X) + ',' + QByteArray::number(b.Y) + ',' +
                           QByteArray::number(b.Width) + ',' + QByteArray::number(b.Height) + '\n';
             continue;
         }
-        bricks.append(QJsonObject{
-            {QStringLiteral("slot"), k},
-            {QStringLiteral("column"), inGrid ? QJsonValue(k % GridColumns) : QJsonValue()},
-            {QStringLiteral("row"), inGrid ? QJsonValue(k / GridColumns) : QJsonValue()},
-            {QStringLiteral("hardness"), b.Hardness},
-            {QStringLiteral("color"), ColorName(b.Color)},
-            {QStringLiteral("x"), b.X},
-            {QStringLiteral("y"), b.Y},
-            {QStringLiteral("width"), b.Width},
-            {QStringLiteral("height"), b.Height}});
+        bricks.append(
+            QJsonObject{{QStringLiteral("slot"), k},
+                        {QStringLiteral("column"), inGrid ? QJsonValue(ColumnOf(k)) : QJsonValue()},
+                        {QStringLiteral("row"), inGrid ? QJsonValue(RowOf(k)) : QJsonValue()},
+                        {QStringLiteral("hardness"), b.Hardness},
+                        {QStringLiteral("color"), ColorName(b.Color)},
+                        {QStringLiteral("x"), b.X},
+                        {QStringLiteral("y"), b.Y},
+                        {QStringLiteral("width"), b.Width},
+                        {QStringLiteral("height"), b.Height}});
     }
     if (format == ExportFormat::Json)
         result.out = JsonLine({{QStringLiteral("file"), file}, {QStringLiteral("bricks"), bricks}});
