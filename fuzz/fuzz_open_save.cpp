@@ -13,8 +13,10 @@
 #include "CommonDialog.h"
 #include "Dovrane.h"
 #include "FreshRedraw.h"
+#include "StageDiagnosis.h"
 #include "StageFile.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -82,6 +84,13 @@ struct Harness {
         QObject::connect(&messageCloser, &QTimer::timeout, [this] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
                 messages << box->text();
+                // The question before a Save over a file that did not read
+                // whole: the harness says to write it.
+                for (QAbstractButton* button : box->buttons())
+                    if (button->text() == QStringLiteral("上書き保存(&S)")) {
+                        button->click();
+                        return;
+                    }
                 box->accept();
             }
         });
@@ -107,7 +116,6 @@ Harness& Setup() {
 void Open(Harness& h, const QString& name) {
     ConfirmingDialog::next = name;
     h.window->open_Click();
-    Check(h.window->CurrentPath() == name);
 }
 
 } // namespace
@@ -135,22 +143,40 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     BrickTable before;
     before.fill(Brick{1, 1, 1, 1, 1, 1});
     before[480] = spare;
-    w.findChild<StageDocument*>(QStringLiteral("Stage"))->Replace(before, w.CurrentPath());
+    const QString pathBefore = QStringLiteral("/before/open.DAT");
+    w.findChild<StageDocument*>(QStringLiteral("Stage"))->Replace(before, pathBefore);
+    std::istringstream forCheck(bytes);
+    const ReadVerdict verdict = CheckStage(*forCheck.rdbuf()).Verdict();
+    h.messages.clear();
     Open(h, h.input);
+    // Not a stage: refused, with one message, and nothing changes.
+    if (verdict.kind == ReadVerdict::Kind::NotAStage) {
+        Check(w.brickTable() == before && w.CurrentPath() == pathBefore);
+        Check(h.messages.size() == 1);
+        return 0;
+    }
+    Check(w.CurrentPath() == h.input);
     BrickTable expected{};
     expected[480] = spare;
     std::istringstream memory(bytes);
     ReadStage(memory, expected);
     Check(w.brickTable() == expected);
+    // A file that read with a loss says so once on Open, and asks once
+    // before the Save below replaces it.
+    const bool lossy = verdict.kind == ReadVerdict::Kind::Lossy;
+    Check(h.messages.size() == (lossy ? 1 : 0));
+    h.messages.clear();
 
     // One tick of the redraw over the cleared canvas.
     w.ScheduleRedraw();
     w.Timer1_Timer();
-    Check(w.findChild<Canvas*>(QStringLiteral("Picture1"))->Image() == test::FreshRedraw(expected, false));
+    Check(w.findChild<Canvas*>(QStringLiteral("Picture1"))->Image() ==
+          test::FreshRedraw(expected, false));
 
     // Save writes back to the opened file; opening it again gives the same table.
     w.Superscription_Click();
-    Check(h.messages.isEmpty());
+    Check(h.messages.size() == (lossy ? 1 : 0));
+    h.messages.clear();
     QFile saved(h.input);
     Check(saved.open(QIODevice::ReadOnly));
     const QByteArray text = saved.readAll();
@@ -160,6 +186,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(QDir(h.folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden) ==
           QStringList{QStringLiteral("input.DAT")});
     Open(h, h.input);
+    Check(w.CurrentPath() == h.input);
     Check(w.brickTable() == expected);
     Check(h.messages.isEmpty());
     return 0;

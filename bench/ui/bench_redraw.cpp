@@ -199,7 +199,10 @@ void BM_Floor_RowFillAfterClear(benchmark::State& state) {
     QImage backingStore(window->size(), QImage::Format_RGB32);
     for (auto _ : state) {
         image.fill(ToQRgb(Dovrane::CanvasBackColor));
-        QPainter(&backingStore).drawImage(window->findChild<Canvas*>(QStringLiteral("Picture1"))->mapTo(window, QPoint()), image);
+        QPainter(&backingStore)
+            .drawImage(
+                window->findChild<Canvas*>(QStringLiteral("Picture1"))->mapTo(window, QPoint()),
+                image);
         const double start = ThreadSeconds();
         RowFill(image, boxes, colors);
         state.SetIterationTime(ThreadSeconds() - start);

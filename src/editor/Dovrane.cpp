@@ -118,25 +118,40 @@ void Dovrane::BuildMenus() {
     };
     addMenu("ファイル(&F)",
             {{"open", "開く(&O)...", {key(Qt::CTRL | Qt::Key_O)}, &Dovrane::open_Click},
-             {"Superscription", "上書き保存(&S)", {key(Qt::CTRL | Qt::Key_S)},
+             {"Superscription",
+              "上書き保存(&S)",
+              {key(Qt::CTRL | Qt::Key_S)},
               &Dovrane::Superscription_Click},
              {"save", "名前を付けて保存(&N)...", {key(Qt::CTRL | Qt::Key_N)}, &Dovrane::save_Click},
              {"end", "終了(&X)", {}, &Dovrane::end_Click}});
     addMenu("表示(&V)",
-            {{"grid", "グリッド(&W)", {key(Qt::CTRL | Qt::Key_W)}, &Dovrane::grid_Click,
+            {{"grid",
+              "グリッド(&W)",
+              {key(Qt::CTRL | Qt::Key_W)},
+              &Dovrane::grid_Click,
               &Dovrane::grid},
-             {"showHardness", "硬さを表示(&H)", {key(Qt::CTRL | Qt::Key_H)},
-              &Dovrane::showHardness_Click, &Dovrane::showHardness},
+             {"showHardness",
+              "硬さを表示(&H)",
+              {key(Qt::CTRL | Qt::Key_H)},
+              &Dovrane::showHardness_Click,
+              &Dovrane::showHardness},
              {"play", "試遊(&P)", {key(Qt::Key_F5)}, &Dovrane::play_Click, nullptr, true}});
     // Undo and redo come after the specified items, which keep their places.
-    addMenu("編集(&D)",
-            {{"colorDialog", "色の設定(&C)", {key(Qt::CTRL | Qt::Key_C)}, &Dovrane::colorDialog_Click},
-             {"Alldelate", "全消去(&M)", {key(Qt::SHIFT | Qt::Key_Delete)}, &Dovrane::Alldelate_Click},
-             {"undo", "元に戻す(&U)", {key(Qt::CTRL | Qt::Key_Z)}, &Dovrane::undo_Click,
-              &Dovrane::undo, true},
-             {"redo", "やり直し(&R)",
-              {key(Qt::CTRL | Qt::Key_Y), key(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
-              &Dovrane::redo_Click, &Dovrane::redo}});
+    addMenu(
+        "編集(&D)",
+        {{"colorDialog", "色の設定(&C)", {key(Qt::CTRL | Qt::Key_C)}, &Dovrane::colorDialog_Click},
+         {"Alldelate", "全消去(&M)", {key(Qt::SHIFT | Qt::Key_Delete)}, &Dovrane::Alldelate_Click},
+         {"undo",
+          "元に戻す(&U)",
+          {key(Qt::CTRL | Qt::Key_Z)},
+          &Dovrane::undo_Click,
+          &Dovrane::undo,
+          true},
+         {"redo",
+          "やり直し(&R)",
+          {key(Qt::CTRL | Qt::Key_Y), key(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
+          &Dovrane::redo_Click,
+          &Dovrane::redo}});
 
     QUndoStack& history = stage_->History();
     undo->Action()->setEnabled(history.canUndo());

@@ -53,8 +53,9 @@ bool Dovrane::OpenStage(const QString& name) {
                         QFileInfo(name).absoluteFilePath(), result.reason);
         return false;
     case StageDocument::OpenResult::Status::NotAStage:
-        QMessageBox::warning(this, QStringLiteral("Dovrane"),
-                             QStringLiteral("「%1」はステージのファイルではありません。").arg(path));
+        QMessageBox::warning(
+            this, QStringLiteral("Dovrane"),
+            QStringLiteral("「%1」はステージのファイルではありません。").arg(path));
         return false;
     case StageDocument::OpenResult::Status::Opened:
         if (stage_->LostLine() != 0)
@@ -149,7 +150,8 @@ bool Dovrane::SaveTo(const QString& path) {
             question.addButton(QStringLiteral("上書き保存(&S)"), QMessageBox::AcceptRole);
         QPushButton* saveAs =
             question.addButton(QStringLiteral("名前を付けて保存(&A)..."), QMessageBox::ActionRole);
-        QPushButton* cancel = question.addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole);
+        QPushButton* cancel =
+            question.addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole);
         question.setDefaultButton(cancel);
         question.setEscapeButton(cancel);
         question.exec();
@@ -179,7 +181,8 @@ bool Dovrane::OfferRecovery() {
             QStringLiteral("前回保存されなかった変更があります（%1、%2 の時点）。復元しますか？")
                 .arg(name, when),
             QMessageBox::NoButton, this);
-        QPushButton* restore = question.addButton(QStringLiteral("復元(&R)"), QMessageBox::AcceptRole);
+        QPushButton* restore =
+            question.addButton(QStringLiteral("復元(&R)"), QMessageBox::AcceptRole);
         QPushButton* discard =
             question.addButton(QStringLiteral("破棄(&D)"), QMessageBox::DestructiveRole);
         question.setDefaultButton(restore);

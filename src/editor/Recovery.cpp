@@ -32,11 +32,10 @@ std::string NativeName(const QString& path) {
 
 // Ids are what QUuid writes; anything else in the folder is not ours.
 bool IsId(const QString& id) {
-    return !id.isEmpty() && id.size() <= 64 &&
-           std::all_of(id.begin(), id.end(), [](QChar c) {
-               return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
-                      (c >= QLatin1Char('a') && c <= QLatin1Char('f')) || c == QLatin1Char('-');
-           });
+    return !id.isEmpty() && id.size() <= 64 && std::all_of(id.begin(), id.end(), [](QChar c) {
+        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+               (c >= QLatin1Char('a') && c <= QLatin1Char('f')) || c == QLatin1Char('-');
+    });
 }
 
 std::unique_ptr<QLockFile> LockOf(const QString& id) {
@@ -116,8 +115,7 @@ bool ParseRecoveryInfo(const QByteArray& bytes, RecoveredStage& stage) {
             stage.savedAt = QDateTime::fromMSecsSinceEpoch(ms);
             haveSaved = haveSaved && stage.savedAt.isValid();
         } else if (key == "lost-line") {
-            stage.lostLine = value.toInt(&haveLine);
-            haveLine = haveLine && stage.lostLine >= 0;
+            stage.lostLine = value.toULongLong(&haveLine);
         }
     }
     return havePath && haveSaved && haveLine;
@@ -195,7 +193,8 @@ std::vector<RecoveredStage> Recovery::Orphans() {
         RecoveredStage stage;
         stage.id = id;
         QFile info(FileOf(id, ".info"));
-        if (!info.open(QIODevice::ReadOnly) || !ParseRecoveryInfo(info.read(MaxInfoSize + 1), stage))
+        if (!info.open(QIODevice::ReadOnly) ||
+            !ParseRecoveryInfo(info.read(MaxInfoSize + 1), stage))
             continue;
         ClearAllBricks(stage.table);
         if (ReadStageFile(NativeName(FileOf(id, ".DAT")), stage.table).status !=

@@ -34,7 +34,8 @@ struct RecoveredStage {
     QString id;        // names its files in the state folder
     QString path;      // the stage's file; empty for a stage never saved
     QDateTime savedAt; // when the copy was written
-    int lostLine = 0;  // how the stage's file read: 0 clean, else the first line a read lost
+    std::uint64_t lostLine =
+        0; // how the stage's file read: 0 clean, else the first line a read lost
     BrickTable table{};
 };
 

@@ -123,8 +123,7 @@ StageDocument::OpenResult StageDocument::Open(const QString& path) {
     return result;
 }
 
-void StageDocument::Restore(const BrickTable& table, const QString& path,
-                            std::uint64_t lostLine) {
+void StageDocument::Restore(const BrickTable& table, const QString& path, std::uint64_t lostLine) {
     Replace(table, path, QStringLiteral("復元"), lostLine);
     history_.resetClean(); // no file holds this stage
     NoteModified();

@@ -15,8 +15,8 @@ namespace dovrane {
 
 // One mouse event of a gesture, in canvas client-area pixels.
 struct ToolEvent {
-    int button = 0;    // the button the gesture began with: 1 places, 2 erases
-    Brush brush;       // the palette's brick when the gesture began
+    int button = 0; // the button the gesture began with: 1 places, 2 erases
+    Brush brush;    // the palette's brick when the gesture began
     double x = 0, y = 0;
     double fromX = 0, fromY = 0; // the previous event's position (the press's own on a press)
 };

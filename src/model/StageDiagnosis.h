@@ -84,7 +84,6 @@ StageReadResult CheckStageFile(const std::string& path, StageCheck& check);
 // The same, read over `start` in place of a table of zeros: the editor reads
 // over its stage as Clear All leaves it, which keeps slot 480 unless the file
 // has a 481st record.
-StageReadResult CheckStageFile(const std::string& path, StageCheck& check,
-                               const BrickTable& start);
+StageReadResult CheckStageFile(const std::string& path, StageCheck& check, const BrickTable& start);
 
 } // namespace dovrane

@@ -3,7 +3,9 @@
 # real mouse clicks and a quick stroke, takes the last edit back and brings
 # it back with the keys, uses the editor's keys from the palette, and checks
 # the screen's pixels; then leaves through the File menu and expects a clean
-# exit. Last, starts it again with a stage named on the command line.
+# exit. Then starts it again with a stage named on the command line, and
+# last ends an editor with kill -9 after an edit and expects the next start
+# to offer the stage back.
 #   smoke.sh BINARY OUTPUT_DIR STAGE_FILE
 set -euo pipefail
 binary=$1
@@ -11,6 +13,9 @@ out=$2
 stage=$3
 mkdir -p "$out"
 cd "$out"
+# Recovery copies go to a folder of the test's own.
+export XDG_STATE_HOME=$PWD/state
+rm -rf "$XDG_STATE_HOME"
 
 fail() {
     echo "smoke: $*" >&2
@@ -116,6 +121,10 @@ kill -0 $pid 2>/dev/null && fail "the editor is still running after File > Exit"
 wait $pid || fail "the editor exited with status $?"
 trap - EXIT
 
+# The Exit above left unsaved edits, which are kept for the next start; this
+# run is about the named file.
+rm -rf "$XDG_STATE_HOME"
+
 # dovrane FILE opens the stage after start-up: its sixth row is light grey.
 "$binary" "$stage" &
 pid=$!
@@ -128,4 +137,45 @@ import -window root named.png
 kill $pid
 wait $pid 2>/dev/null || true
 trap - EXIT
+rm -rf "$XDG_STATE_HOME"
+
+# How many windows are titled Dovrane: the editor, and a question if one shows.
+windows() { xdotool search --onlyvisible --name '^Dovrane$' 2>/dev/null | wc -l; }
+start() {
+    "$binary" &
+    pid=$!
+    trap 'kill -9 $pid 2>/dev/null || true' EXIT
+    xdotool search --sync --onlyvisible --name '^OptionDialog$' >/dev/null
+    sleep 0.8
+}
+stop() {
+    kill -9 $pid
+    wait $pid 2>/dev/null || true
+    trap - EXIT
+}
+
+# An edit, two seconds, and the process killed: the next start offers the
+# stage back, and 復元 (the default button, Enter) shows it.
+start
+[ "$(windows)" = 1 ] || fail "a start without a recovery copy asks something"
+click 45 23 1
+sleep 2.5
+stop
+start
+[ "$(windows)" = 2 ] || fail "the start after kill -9 does not offer the unsaved stage"
+xdotool key Return
+sleep 0.5
+import -window root restored.png
+[ "$(pixel restored.png $((ox + 31)) $((oy + 21)))" = FFFFFF ] ||
+    fail "the restored stage does not show the brick"
+stop
+# Still unsaved, it is offered again; 破棄 (Alt+D) discards it for good.
+start
+[ "$(windows)" = 2 ] || fail "the restored, unsaved stage is not offered again"
+xdotool key alt+d
+sleep 0.3
+stop
+start
+[ "$(windows)" = 1 ] || fail "a start after 破棄 still asks"
+stop
 echo "smoke: ok"

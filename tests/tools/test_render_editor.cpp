@@ -46,7 +46,8 @@ QList<Sample> Samples() {
         {"far", StageText({{0, Record(1, 0x123456, 255, 255, 32767, 32767)},
                            {1, Record(1, 0x654321, 255, 255, -32768, -32768)},
                            {2, Record(1, -1, 10, 30, 30, 0)}})},
-        {"garbage", QByteArray("2,abc,10,30,0,0\r\n5,255\n,,\r1,-1,10,30,30")},
+        {"garbage",
+         QByteArray("2,abc,10,30,0,0\r\n5,255\n,,\r1,-1,10,30,30\r\n4,65280,10,30,60,0")},
         {"empty", QByteArray()},
     };
 }
@@ -102,7 +103,11 @@ class TestRenderEditor : public QObject {
             ScriptedDialog::script.push_back(
                 {CommonDialog::Result::Confirmed,
                  dir.filePath(QLatin1String(s.name) + QStringLiteral(".DAT")), 0});
-            w->open_Click();
+            {
+                // Some samples do not read whole, which Open tells in a message.
+                MessageCatcher catcher;
+                w->open_Click();
+            }
 
             const QImage tool = QImage(dir.filePath(QStringLiteral("png/") + QLatin1String(s.name) +
                                                     QStringLiteral(".png")),

@@ -22,24 +22,25 @@
 
 namespace dovrane::test {
 
-// A window's child by object name; fails the test where it is missing.
-template <typename T> T* Child(const QObject* window, const char* name) {
-    T* child = window->findChild<T*>(QString::fromLatin1(name));
+// A window's child by object name; fails the test where it is missing. The
+// window comes as any pointer to it (raw or smart).
+template <typename T, typename Window> T* Child(const Window& w, const char* name) {
+    T* child = (&*w)->template findChild<T*>(QString::fromLatin1(name));
     if (!child)
         qFatal("no child %s", name);
     return child;
 }
-inline Canvas* CanvasOf(const QObject* w) {
+template <typename Window> Canvas* CanvasOf(const Window& w) {
     return Child<Canvas>(w, "Picture1");
 }
-inline StageDocument* DocumentOf(const QObject* w) {
+template <typename Window> StageDocument* DocumentOf(const Window& w) {
     return Child<StageDocument>(w, "Stage");
 }
-inline MenuItem* ItemOf(const QObject* w, const char* name) {
+template <typename Window> MenuItem* ItemOf(const Window& w, const char* name) {
     return Child<MenuItem>(w, name);
 }
 // Names the stage's file without writing it (a step, as an Open is).
-inline void SetPath(const QObject* w, const QString& path) {
+template <typename Window> void SetPath(const Window& w, const QString& path) {
     StageDocument* document = DocumentOf(w);
     document->Replace(document->Table(), path);
 }

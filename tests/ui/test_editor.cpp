@@ -48,9 +48,11 @@ class TestEditor : public QObject, protected EditorFixture {
                  QStringLiteral("マウス左クリックでブロック配置　マウス右クリックでブロック消去"));
         QCOMPARE(Child<FormLabel>(w, "Label1")->pos(), QPoint(16, 416));
         QCOMPARE(Child<FormLabel>(w, "Label1")->width(), 337);
-        QVERIFY(Child<FormLabel>(w, "Label1")->height() >= Child<FormLabel>(w, "Label1")->fontMetrics().height());
+        QVERIFY(Child<FormLabel>(w, "Label1")->height() >=
+                Child<FormLabel>(w, "Label1")->fontMetrics().height());
         QVERIFY(Child<FormLabel>(w, "Label1")->geometry().bottom() < 429);
-        QCOMPARE(Child<FormLabel>(w, "Label1")->palette().color(QPalette::WindowText), QColor(255, 255, 0));
+        QCOMPARE(Child<FormLabel>(w, "Label1")->palette().color(QPalette::WindowText),
+                 QColor(255, 255, 0));
         QCOMPARE(Child<FormLabel>(w, "Label1")->font().family(), ProportionalGothic);
         QCOMPARE(Child<FormLabel>(w, "Label1")->font().pointSizeF(), 8.25);
         QCOMPARE(Child<FormLabel>(w, "Label1")->fontInfo().family(), QStringLiteral("IPAPGothic"));
@@ -99,7 +101,8 @@ class TestEditor : public QObject, protected EditorFixture {
               QKeySequence(), QKeySequence(QStringLiteral("Ctrl+Z")),
               QKeySequence(QStringLiteral("Ctrl+Y"))}},
         };
-        const QList<QAction*> historyItems{ItemOf(w, "undo")->Action(), ItemOf(w, "redo")->Action()};
+        const QList<QAction*> historyItems{ItemOf(w, "undo")->Action(),
+                                           ItemOf(w, "redo")->Action()};
         for (const Item& item : items) {
             const QList<QAction*> actions = item.menu->actions();
             QCOMPARE(actions.size(), item.captions.size());

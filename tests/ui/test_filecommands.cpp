@@ -112,10 +112,10 @@ class TestFileCommands : public QObject, protected EditorFixture {
     void aCancelledOrNamelessOpenChangesNothing() {
         w->grid_Click();
         place(5, 5);
+        SetPath(w, QStringLiteral("/somewhere/else.DAT"));
         tick();
         const QImage before = CanvasOf(w)->Image();
         const BrickTable table = w->brickTable();
-        SetPath(w, QStringLiteral("/somewhere/else.DAT"));
         answer(Result::Cancelled);
         answer(Result::Confirmed, QString());
         w->open_Click();
@@ -235,7 +235,9 @@ class TestFileCommands : public QObject, protected EditorFixture {
         if (saveAs) {
             answer(Result::Confirmed, name);
             w->save_Click();
-            QCOMPARE(w->CurrentPath(), name); // taken before the write, so Save tries it again
+            // The stage keeps the name it had, so that Save does not try
+            // the failed name again.
+            QCOMPARE(w->CurrentPath(), QString());
         } else {
             SetPath(w, name);
             w->Superscription_Click();

@@ -69,12 +69,6 @@ BrickTable Changed(std::size_t slot, std::uint8_t Brick::*field, std::uint8_t va
     return t;
 }
 
-BrickTable Empty() {
-    BrickTable t{};
-    t[480] = Spare;
-    return t;
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(Source)
@@ -94,7 +88,10 @@ class TestHostile : public QObject, protected EditorFixture {
         QTest::addColumn<Source>("source");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<BrickTable>("expected");
-        QTest::addColumn<bool>("reported"); // a message box says the file cannot be read
+        // What the one message box says, if one opens: the file cannot be
+        // read or is no stage (and the stage stays as it was), or the line
+        // from which the read lost something (and the file opens).
+        QTest::addColumn<QString>("said");
 
         const QByteArray text = Text(Reference());
         const BrickTable reference = Reference();
@@ -114,43 +111,51 @@ class TestHostile : public QObject, protected EditorFixture {
         BrickTable bigX = reference;
         bigX[14].X = 0;
 
+        const QString unreadable = QStringLiteral("読み込めませんでした");
+        const QString notAStage = QStringLiteral("ステージのファイルではありません");
+        const QString line15 = QStringLiteral("（15 行目）");
         auto row = [](const char* name, Source s, const QByteArray& b, const BrickTable& t,
-                      bool reported = false) { QTest::newRow(name) << s << b << t << reported; };
-        row("binary garbage", Source::Bytes, garbage, Empty());
-        row("only NUL bytes", Source::Bytes, QByteArray(10000, '\0'), Empty());
+                      const QString& said = {}) { QTest::newRow(name) << s << b << t << said; };
+        row("binary garbage", Source::Bytes, garbage, {}, notAStage);
+        row("only NUL bytes", Source::Bytes, QByteArray(10000, '\0'), {}, notAStage);
         row("a NUL after a hardness", Source::Bytes,
             WithLine15(QByteArray("2\0,16777215,10,30,60,10", 23)),
-            Changed(14, &Brick::Hardness, 0));
+            Changed(14, &Brick::Hardness, 0), line15);
         row("UTF-8 byte-order mark", Source::Bytes, "\xEF\xBB\xBF" + text,
-            Changed(0, &Brick::Hardness, 0));
-        row("UTF-16 text", Source::Bytes, utf16, Empty());
+            Changed(0, &Brick::Hardness, 0), QStringLiteral("（1 行目）"));
+        row("UTF-16 text", Source::Bytes, utf16, {}, notAStage);
         row("LF line ends", Source::Bytes, QByteArray(text).replace("\r\n", "\n"), reference);
         row("CR line ends", Source::Bytes, QByteArray(text).replace("\r\n", "\r"), reference);
         row("tabs around fields", Source::Bytes, QByteArray(text).replace(",", "\t,\t"), reference);
-        row("tabs between fields", Source::Bytes, QByteArray(text).replace(",", "\t"), Empty());
+        row("tabs between fields", Source::Bytes, QByteArray(text).replace(",", "\t"), {},
+            notAStage);
         row("spaces inside a number", Source::Bytes, WithLine15("2,16 777 215,10,30,60,10"),
-            bigColor);
+            bigColor, line15);
         row("+5", Source::Bytes, WithLine15("+2,16777215,10,30,60,10"),
-            Changed(14, &Brick::Hardness, 0));
+            Changed(14, &Brick::Hardness, 0), line15);
         row("5.0", Source::Bytes, WithLine15("2.0,16777215,10,30,60,10"),
-            Changed(14, &Brick::Hardness, 0));
-        row("1e3", Source::Bytes, WithLine15("2,16777215,10,30,6e1,10"), bigX);
+            Changed(14, &Brick::Hardness, 0), line15);
+        row("1e3", Source::Bytes, WithLine15("2,16777215,10,30,6e1,10"), bigX, line15);
         row("a field of 10,000 digits", Source::Bytes,
-            WithLine15("2," + QByteArray(10000, '9') + ",10,30,60,10"), bigColor);
+            WithLine15("2," + QByteArray(10000, '9') + ",10,30,60,10"), bigColor, line15);
+        // Every record read, but not one per line: a Save puts them back on
+        // lines of their own, which the user is told of.
         row("2,880 fields on one line", Source::Bytes, QByteArray(text).replace("\r\n", ","),
-            reference);
-        row("1 GiB sparse file", Source::Sparse, text, reference);
+            reference, QStringLiteral("（1 行目）"));
+        row("1 GiB sparse file", Source::Sparse, text, reference, QStringLiteral("（481 行目）"));
         // A file that cannot be read to its end leaves the stage as it was.
-        row("FIFO", Source::Fifo, {}, {}, true);
-        row("/dev/zero", Source::DevZero, {}, {}, true);
-        row("a folder", Source::Folder, {}, {}, true);
-        row("no read permission", Source::NoReadPermission, text, {}, true);
+        row("FIFO", Source::Fifo, {}, {}, unreadable);
+        row("/dev/zero", Source::DevZero, {}, {}, unreadable);
+        row("a folder", Source::Folder, {}, {}, unreadable);
+        row("no read permission", Source::NoReadPermission, text, {}, unreadable);
     }
     void openGivesTheStageTheRulesGive() {
         QFETCH(Source, source);
         QFETCH(QByteArray, bytes);
         QFETCH(BrickTable, expected);
-        QFETCH(bool, reported);
+        QFETCH(QString, said);
+        const bool refused = said.contains(QStringLiteral("ませんでした")) ||
+                             said.contains(QStringLiteral("ではありません"));
 
         QString name = path(QStringLiteral("hostile.DAT"));
         std::optional<OwnerPermissions> owner;
@@ -193,7 +198,7 @@ class TestHostile : public QObject, protected EditorFixture {
         const QImage canvasBefore = CanvasOf(w)->Image();
         const QString pathBefore = w->CurrentPath();
         const int stepsBefore = DocumentOf(w)->History().count();
-        if (reported)
+        if (refused)
             expected = w->brickTable();
         answer(Result::Confirmed, name);
         MessageCatcher catcher;
@@ -206,9 +211,10 @@ class TestHostile : public QObject, protected EditorFixture {
             qInfo("Open took %lld ms", ms);
 
         QCOMPARE(w->brickTable(), expected);
-        QCOMPARE(catcher.texts.size(), reported ? 1 : 0);
-        if (reported) {
-            QVERIFY(catcher.texts[0].contains(QStringLiteral("読み込めませんでした")));
+        QCOMPARE(catcher.texts.size(), said.isEmpty() ? 0 : 1);
+        if (!said.isEmpty())
+            QVERIFY2(catcher.texts[0].contains(said), qPrintable(catcher.texts[0]));
+        if (refused) {
             QCOMPARE(w->CurrentPath(), pathBefore);
             QCOMPARE(CanvasOf(w)->Image(), canvasBefore);
             QCOMPARE(DocumentOf(w)->History().count(), stepsBefore); // no step either
@@ -234,7 +240,7 @@ class TestHostile : public QObject, protected EditorFixture {
         answer(Result::Confirmed, after);
         w->open_Click();
         QCOMPARE(w->brickTable(), edited);
-        QCOMPARE(catcher.texts.size(), reported ? 1 : 0);
+        QCOMPARE(catcher.texts.size(), said.isEmpty() ? 0 : 1);
     }
 };
 

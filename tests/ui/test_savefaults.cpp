@@ -222,6 +222,7 @@ class TestSaveFaults : public QObject, protected EditorFixture {
             owner.emplace();
         if (fault == Fault::DiskFullByLimit)
             limit.emplace(4096);
+        const QString nameBefore = w->CurrentPath();
         saveTo(name, saveAs);
         limit.reset();
         owner.reset();
@@ -232,7 +233,8 @@ class TestSaveFaults : public QObject, protected EditorFixture {
         QVERIFY2(catcher.texts[0].endsWith(QString::fromLocal8Bit(std::strerror(error))),
                  qPrintable(catcher.texts[0]));
         QCOMPARE(w->brickTable(), table);
-        QCOMPARE(w->CurrentPath(), name);
+        // Save As keeps the name the stage had until a write succeeds.
+        QCOMPARE(w->CurrentPath(), saveAs ? nameBefore : name);
         if (!kept.isEmpty())
             QVERIFY(Contents(kept) == old);
         for (qsizetype i = 0; i < folders.size(); ++i)

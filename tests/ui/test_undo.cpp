@@ -85,8 +85,6 @@ class TestUndo : public QObject, protected EditorFixture {
     // by a Save or an Open, and cleared again when undo or redo comes back to
     // the saved stage; a failed save leaves it set.
     void modifiedFollowsTheEditsAndTheSavedState() {
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
         StageDocument* document = DocumentOf(w);
         QList<bool> reported;
         connect(document, &StageDocument::ModifiedChanged, this,
@@ -97,7 +95,7 @@ class TestUndo : public QObject, protected EditorFixture {
         QVERIFY(document->IsModified()); // before the step exists
         Release(canvas(), Qt::LeftButton, 5, 5);
         QVERIFY(document->IsModified());
-        QVERIFY(document->SaveAs(dir.filePath(QStringLiteral("a.DAT"))));
+        QVERIFY(document->SaveAs(path(QStringLiteral("a.DAT"))));
         QVERIFY(!document->IsModified());
         click(Qt::LeftButton, 35, 5);
         QVERIFY(document->IsModified());
@@ -108,13 +106,13 @@ class TestUndo : public QObject, protected EditorFixture {
         w->redo_Click();
         QVERIFY(!document->IsModified());
 
-        QVERIFY(!document->SaveAs(dir.filePath(QStringLiteral("no/such/folder.DAT"))));
         w->redo_Click();
         QVERIFY(document->IsModified());
-        QVERIFY(!document->Save());
+        QVERIFY(!document->SaveAs(path(QStringLiteral("no/such/folder.DAT"))));
         QVERIFY(document->IsModified());
+        QCOMPARE(document->CurrentPath(), path(QStringLiteral("a.DAT")));
 
-        QCOMPARE(document->Open(dir.filePath(QStringLiteral("a.DAT"))).status,
+        QCOMPARE(document->Open(path(QStringLiteral("a.DAT"))).status,
                  StageDocument::OpenResult::Status::Opened);
         QVERIFY(!document->IsModified());
         QCOMPARE(reported, (QList<bool>{true, false, true, false, true, false, true, false}));
@@ -168,10 +166,13 @@ class TestUndo : public QObject, protected EditorFixture {
             w->Alldelate_Click();
             break;
         case Edit::Open:
-        case Edit::OpenWithSlot480:
+        case Edit::OpenWithSlot480: {
+            MessageCatcher catcher; // a 481st record is never saved: the user is told
             answer(Result::Confirmed, file);
             w->open_Click();
+            QCOMPARE(catcher.texts.size(), edit == Edit::Open ? 0 : 1);
             break;
+        }
         }
         const BrickTable after = w->brickTable();
         QVERIFY(after != before);
