@@ -106,10 +106,9 @@ void Dovrane::BuildMenus() {
                 menu->addSeparator();
             auto* item = new MenuItem(QString::fromUtf8(entry.caption), entry.keys, this);
             item->setObjectName(QString::fromLatin1(entry.name));
-            // The editor's keys act on the editor also while the palette is
-            // the active window, as after a click on a swatch. Qt still holds
-            // them back while a modal dialog is open.
-            item->Action()->setShortcutContext(Qt::ApplicationShortcut);
+            // The editor's keys belong to the editor's window, and to the
+            // palette's (see ShowPalette), never to the play window.
+            item->Action()->setShortcutContext(Qt::WindowShortcut);
             menu->addAction(item->Action());
             connect(item, &MenuItem::Click, this, entry.handler);
             if (entry.field)
@@ -164,7 +163,7 @@ void Dovrane::Form_Load() {
     // The stage starts empty and without a file: a new document holds 481
     // zeroed slots and an empty CurrentPath, and no step to undo.
     Module1::CurrentColor = 0x00FFFFFF;
-    OpenPaletteWindow(this);
+    ShowPalette();
     Label1->setText(HintText);
 }
 
@@ -241,7 +240,16 @@ void Dovrane::end_Click() {
 void Dovrane::colorDialog_Click() {
     if (Module1::PaletteOpen != 0)
         return;
-    OpenPaletteWindow(this);
+    ShowPalette();
+}
+
+void Dovrane::ShowPalette() {
+    OptionDialog1* palette = OpenPaletteWindow(this);
+    // The editor's keys act on the editor also while the palette is the
+    // active window, as after a click on a swatch. Qt still holds them back
+    // while a modal dialog is open.
+    for (const MenuItem* item : findChildren<MenuItem*>(Qt::FindDirectChildrenOnly))
+        palette->addAction(item->Action());
 }
 
 int Dovrane::CursorSlot() const {

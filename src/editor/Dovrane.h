@@ -93,6 +93,8 @@ class Dovrane : public QMainWindow {
 
   private:
     void BuildMenus();
+    // Opens the palette window, which takes the editor's keys along.
+    void ShowPalette();
     // The grid and the hardness: a check mark, and what the canvas shows.
     void ToggleOverlay(MenuItem& item);
     void StageChanged(StageDocument::Change how);

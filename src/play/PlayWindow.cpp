@@ -168,7 +168,8 @@ void PlayWindow::keyReleaseEvent(QKeyEvent* event) {
 }
 
 void PlayWindow::mouseMoveEvent(QMouseEvent* event) {
-    if (paused_ || autoPlay_)
+    // The pointer passing over a window in the background moves nothing.
+    if (paused_ || autoPlay_ || !isActiveWindow())
         return;
     game_->setPaddleTarget(event->position().x());
     if (!frames_.isActive()) {
@@ -179,8 +180,12 @@ void PlayWindow::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void PlayWindow::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton)
-        Launch();
+    // The click that brings the window forward does not launch the ball:
+    // on X11 the activation often arrives just before that press.
+    if (event->button() != Qt::LeftButton || !isActiveWindow() ||
+        (activated_.isValid() && activated_.elapsed() < ActivationGrace))
+        return;
+    Launch();
 }
 
 void PlayWindow::changeEvent(QEvent* event) {
@@ -189,6 +194,8 @@ void PlayWindow::changeEvent(QEvent* event) {
         // Keys let go while another window had the keyboard are not seen.
         if (!isActiveWindow())
             leftHeld_ = rightHeld_ = false;
+        else
+            activated_.start();
         UpdateAnimation();
     }
 }

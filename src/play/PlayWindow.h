@@ -21,6 +21,8 @@ class PlayWindow : public QWidget {
   public:
     static constexpr int StatusHeight = 40; // two lines under the field
     static constexpr double KeySpeed = 420; // px/s of the paddle with Left or Right held
+    // ms after the window becomes active in which a press does not launch.
+    static constexpr qint64 ActivationGrace = 300;
 
     // Where a restart takes its stage from: the editor's stage at that moment.
     using StageSource = std::function<BrickTable()>;
@@ -64,7 +66,8 @@ class PlayWindow : public QWidget {
     std::unique_ptr<Game> game_;
     QTimer frames_;
     QElapsedTimer clock_;
-    double pending_ = 0; // game time not yet stepped, in seconds
+    QElapsedTimer activated_; // since the window last became active
+    double pending_ = 0;      // game time not yet stepped, in seconds
     bool paused_ = false;
     bool autoPlay_ = false;
     double speedFactor_ = 1;

@@ -122,6 +122,36 @@ class TestPlay : public QObject, protected EditorFixture {
         QCOMPARE(play->CurrentGame().stats().bricksAtStart, 3);
     }
 
+    // The mouse acts only on the active play window, and not with the press
+    // that brought it forward; the editor's keys do nothing there.
+    void thePlayWindowTakesOnlyItsOwnInput() {
+        DocumentOf(w)->Replace(Row(12, 30), QString());
+        PlayWindow* play = openPlay();
+        QVERIFY(play);
+        const QPoint middle(Game::FieldWidth / 2, Game::FieldHeight / 2);
+        QTest::mouseClick(play, Qt::LeftButton, {}, middle); // within 300 ms of the activation
+        QVERIFY(play->CurrentGame().ball().waiting);
+        QTest::qWait(static_cast<int>(PlayWindow::ActivationGrace) + 50);
+        const auto steps = play->CurrentGame().stats().steps;
+        const std::size_t undoSteps = static_cast<std::size_t>(DocumentOf(w)->History().count());
+        for (const QKeySequence& keys :
+             {QKeySequence(QStringLiteral("Ctrl+Z")), QKeySequence(QStringLiteral("Shift+Del"))})
+            QTest::keySequence(play, keys);
+        QCOMPARE(static_cast<std::size_t>(DocumentOf(w)->History().index()), undoSteps);
+        QCOMPARE(w->brickTable(), Row(12, 30));
+
+        w->activateWindow();
+        QTRY_VERIFY(!play->isActiveWindow());
+        QTest::mouseMove(play, middle + QPoint(60, 0));
+        QCOMPARE(play->CurrentGame().stats().steps, steps); // no step while in the background
+
+        play->activateWindow();
+        QTRY_VERIFY(play->isActiveWindow());
+        QTest::qWait(static_cast<int>(PlayWindow::ActivationGrace) + 50);
+        QTest::mouseClick(play, Qt::LeftButton, {}, middle);
+        QVERIFY(!play->CurrentGame().ball().waiting);
+    }
+
     void closingTheEditorClosesThePlayWindow() {
         QPointer<PlayWindow> play = openPlay();
         QVERIFY(play);
