@@ -3,6 +3,7 @@
 #include "StageDocument.h"
 #include "StageFile.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -52,6 +53,18 @@ bool MakeFolder(const QString& folder) {
     return QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
+// Larger than any stage: a file this size is kept as it is, not copied on
+// every Save.
+constexpr qint64 MaxBackupSize = 16 * 1024 * 1024;
+
+bool WritePrivateFile(const QString& name, const QByteArray& bytes) {
+    QSaveFile file(name);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    return file.write(bytes) == bytes.size() && file.commit();
+}
+
 // Runs on the writer's thread.
 void WriteCopy(const RecoveredStage& stage) {
     if (!MakeFolder(StateFolder()))
@@ -65,12 +78,7 @@ void WriteCopy(const RecoveredStage& stage) {
         ::close(fd);
     if (!WriteStageFile(NativeName(stageFile), stage.table))
         return;
-    QSaveFile info(FileOf(stage.id, ".info"));
-    if (!info.open(QIODevice::WriteOnly))
-        return;
-    info.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    info.write(FormatRecoveryInfo(stage));
-    info.commit();
+    WritePrivateFile(FileOf(stage.id, ".info"), FormatRecoveryInfo(stage));
 }
 
 void RemoveCopy(const QString& id) {
@@ -79,6 +87,39 @@ void RemoveCopy(const QString& id) {
 }
 
 } // namespace
+
+QString BackupFolder(const QString& path) {
+    const QByteArray hash =
+        QCryptographicHash::hash(QFile::encodeName(path), QCryptographicHash::Sha256).toHex();
+    return StateFolder() + QStringLiteral("/backups/") + QString::fromLatin1(hash.left(32));
+}
+
+void KeepBackup(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() > MaxBackupSize)
+        return;
+    QFile old(path);
+    if (!old.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = old.readAll();
+    const QString folder = BackupFolder(path);
+    if (!MakeFolder(StateFolder()) || !MakeFolder(StateFolder() + QStringLiteral("/backups")) ||
+        !MakeFolder(folder))
+        return;
+    WritePrivateFile(folder + QStringLiteral("/path"), QFile::encodeName(path) + '\n');
+    const QString stamp =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+    QString name = folder + QLatin1Char('/') + stamp + QStringLiteral(".DAT");
+    for (int n = 2; QFileInfo::exists(name); ++n) // two Saves within a millisecond
+        name = folder + QLatin1Char('/') + stamp + QLatin1Char('-') + QString::number(n) +
+               QStringLiteral(".DAT");
+    if (!WritePrivateFile(name, bytes))
+        return;
+    QStringList versions =
+        QDir(folder).entryList({QStringLiteral("*.DAT")}, QDir::Files, QDir::Name | QDir::Reversed);
+    while (versions.size() > BackupsKept)
+        QFile::remove(folder + QLatin1Char('/') + versions.takeLast());
+}
 
 QString StateFolder() {
     QString base = qEnvironmentVariable("XDG_STATE_HOME");

@@ -1,5 +1,6 @@
 #include "StageDocument.h"
 
+#include "Recovery.h"
 #include "StageDiagnosis.h"
 #include "StageFile.h"
 
@@ -147,6 +148,7 @@ bool StageDocument::SaveAs(const QString& path, QString* reason) {
     emit StrokeMustEnd();
     // The name is taken only once the file holds the stage: after a failed
     // Save As, Save still writes to the file that was open.
+    KeepBackup(path);
     if (!Write(path, reason))
         return false;
     currentPath_ = path;

@@ -10,6 +10,7 @@
 #include "MenuItem.h"
 #include "StageDocument.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -134,18 +135,30 @@ class ScriptedDialog : public CommonDialog {
     }
 };
 
-// Closes every message box that opens while it lives and keeps its text.
+// Closes every message box that opens while it lives and keeps its text:
+// with the button whose caption is `press` where the box has one (an empty
+// `press`, or "Esc", answers as the Esc key does), else as accepted.
 class MessageCatcher {
   public:
-    MessageCatcher() {
+    explicit MessageCatcher(QString pressing = {}) : press(std::move(pressing)) {
         QObject::connect(&timer_, &QTimer::timeout, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                texts << box->text();
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            texts << box->text();
+            for (QAbstractButton* button : box->buttons())
+                if (button->text() == press) {
+                    button->click();
+                    return;
+                }
+            if (press == QLatin1String("Esc"))
+                QTest::keyClick(box, Qt::Key_Escape);
+            else
                 box->accept();
-            }
         });
         timer_.start(5);
     }
+    QString press;
     QStringList texts;
 
   private:
