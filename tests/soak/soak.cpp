@@ -22,6 +22,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -61,6 +62,10 @@ bool SlotIsWhole(const BrickTable& table, int k) {
 class Soak {
   public:
     Soak(std::uint32_t seed, const QString& folder) : rng_(seed), folder_(folder) {
+        picture_ = folder + QStringLiteral("/picture.png");
+        QFile picture(picture_);
+        if (picture.open(QIODevice::WriteOnly))
+            picture.write("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
         names_ = {folder + QStringLiteral("/a.DAT"), folder + QStringLiteral("/b.DAT"),
                   folder + QStringLiteral("/ステージ 3.DAT")};
         w_.show();
@@ -103,6 +108,8 @@ class Soak {
             what = key(Qt::Key_Y, "redo (Ctrl+Y)");
         else if (roll < 975)
             what = canvasKey();
+        else if (roll < 985)
+            what = dragAndDrop();
         else
             what = processEvents();
         ++counts_[what.substr(0, what.find_first_of(" ,0123456789/"))];
@@ -232,6 +239,54 @@ class Soak {
         if (possible && moves == 0)
             return std::string(name) + " did nothing: FAIL";
         return std::string(name) + (active == &w_ ? " in the editor" : " in the palette");
+    }
+
+    // A drag over the editor and, mostly, its drop: one of the stage files,
+    // a picture, the folder, a web address or several names at once.
+    std::string dragAndDrop() {
+        QMimeData data;
+        QList<QUrl> urls;
+        switch (pick(5)) {
+        case 0:
+            urls << QUrl::fromLocalFile(pickOf(names_));
+            break;
+        case 1:
+            urls << QUrl::fromLocalFile(picture_);
+            break;
+        case 2:
+            urls << QUrl::fromLocalFile(folder_);
+            break;
+        case 3:
+            urls << QUrl(QStringLiteral("https://example.org/a.DAT"));
+            break;
+        default:
+            for (const QString& name : names_)
+                urls << QUrl::fromLocalFile(name);
+            break;
+        }
+        data.setUrls(urls);
+        const QPoint at(100, 100);
+        const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+        QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&w_, &enter);
+        if (!enter.isAccepted())
+            return "drag refused";
+        if (enter.dropAction() != Qt::CopyAction)
+            return "drag taken as a move: FAIL";
+        if (pick(4) == 0) {
+            QDragLeaveEvent leave;
+            QApplication::sendEvent(&w_, &leave);
+            return "drag left";
+        }
+        QDropEvent drop(QPointF(at), offered, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&w_, &drop);
+        QCoreApplication::processEvents(); // the file opens once the drop is over
+        // The picture is refused with one message; nothing else says a word.
+        const bool picture = urls.front() == QUrl::fromLocalFile(picture_);
+        if (catcher_.texts.size() != (picture ? 1 : 0))
+            return "drop told " + std::to_string(catcher_.texts.size()) + " messages: FAIL";
+        catcher_.texts.clear();
+        return "drop of " + std::to_string(urls.size()) + " names";
     }
 
     // A key of the keyboard's cell cursor, typed into the canvas.
@@ -379,6 +434,7 @@ class Soak {
 
     std::mt19937 rng_;
     QString folder_;
+    QString picture_; // a file that is no stage
     std::vector<QString> names_;
     Dovrane w_;
     MessageCatcher catcher_;

@@ -43,19 +43,24 @@ class TestOutside : public QObject, protected EditorFixture {
 
     QString path(const QString& name) const { return dir->filePath(name); }
 
-    // Drags data over the window and drops it; true if the window took it.
-    bool drop(QMimeData* data) {
+    // Drags data over the window, offering the actions, and drops it; true
+    // if the window took it. Taken, it is always taken as a copy.
+    bool drop(QMimeData* data, Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction) {
         const QPoint at(100, 100);
-        QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QDragEnterEvent enter(at, offered, data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(w.get(), &enter);
-        QDragMoveEvent move(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QDragMoveEvent move(at, offered, data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(w.get(), &move);
         if (enter.isAccepted() != move.isAccepted())
             qWarning("enter and move disagree");
         if (!enter.isAccepted())
             return false;
-        QDropEvent dropped(QPointF(at), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        if (enter.dropAction() != Qt::CopyAction || move.dropAction() != Qt::CopyAction)
+            qFatal("a drag taken other than as a copy");
+        QDropEvent dropped(QPointF(at), offered, data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(w.get(), &dropped);
+        if (!dropped.isAccepted() || dropped.dropAction() != Qt::CopyAction)
+            qFatal("a drop taken other than as a copy");
         QCoreApplication::processEvents(); // the file opens once the drop is over
         return true;
     }
@@ -170,6 +175,59 @@ class TestOutside : public QObject, protected EditorFixture {
         QCOMPARE(w->CurrentPath(), b);
         w->undo_Click(); // a drop is one step, like Open
         QCOMPARE(w->CurrentPath(), a);
+    }
+
+    // Many drops in a row of everything a file manager or a browser can
+    // drag: stages, a picture, a file that reads with a loss, a folder, a
+    // web address, several files, a move-only drag. Under AddressSanitizer
+    // this is where a dangling list of URLs shows.
+    void manyDropsInARow() {
+        const QString a = path(QStringLiteral("a.DAT"));
+        const QString b = path(QStringLiteral("b.DAT"));
+        const QString picture = path(QStringLiteral("picture.png"));
+        const QString lossy = path(QStringLiteral("lossy.DAT"));
+        QVERIFY(WriteBytes(a, Text(OneBrick())));
+        QVERIFY(WriteBytes(b, Text(BrickTable{})));
+        QVERIFY(WriteBytes(picture, QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)));
+        QVERIFY(WriteBytes(lossy, Text(OneBrick()) + "text after the stage\r\n"));
+        MessageCatcher catcher;
+        int opened = 0, told = 0;
+        for (int i = 0; i < 100; ++i) {
+            QMimeData data;
+            switch (i % 7) {
+            case 0:
+                data.setUrls({QUrl::fromLocalFile(a)});
+                break;
+            case 1:
+                data.setUrls({QUrl::fromLocalFile(picture)});
+                break;
+            case 2:
+                data.setUrls({QUrl::fromLocalFile(dir->path())});
+                break;
+            case 3:
+                data.setUrls({QUrl(QStringLiteral("https://example.org/b.DAT"))});
+                break;
+            case 4:
+                data.setUrls({QUrl::fromLocalFile(b), QUrl::fromLocalFile(a)});
+                break;
+            case 5:
+                data.setUrls({QUrl::fromLocalFile(lossy)});
+                break;
+            case 6:
+                data.setUrls({QUrl::fromLocalFile(a)});
+                QVERIFY(!drop(&data, Qt::MoveAction)); // only a move: refused
+                continue;
+            }
+            const bool taken = drop(&data);
+            QCOMPARE(taken, i % 7 != 2 && i % 7 != 3);
+            opened += i % 7 == 0 || i % 7 == 4 || i % 7 == 5;
+            told += i % 7 == 1 || i % 7 == 5;
+        }
+        // The picture is refused with a message each time, the lossy file
+        // opens with one; the stages open silently.
+        QCOMPARE(catcher.texts.size(), told);
+        QCOMPARE(DocumentOf(w)->History().count(), std::min(opened, StageDocument::HistoryLimit));
+        QVERIFY(QFile::exists(a) && QFile::exists(picture));
     }
 
     void theTooltipTellsTheBrickDrawnUnderThePointer_data() {
