@@ -103,8 +103,10 @@ class Dovrane : public QMainWindow {
     QString BrickToolTip(int x, int y) const;
     // A drag over the window and its drop: a stage file opens.
     void DragEvent(QDropEvent& event);
-    // The file dialog with the settings Open and Save As share.
-    CommonDialog& PrepareFileDialog(const QString& title);
+    // The file name that the Open or Save As dialog gives, or nothing when
+    // it is cancelled or confirmed without a name.
+    enum class FileQuestion { Open, SaveAs };
+    QString AskFileName(FileQuestion question);
     bool SaveTo(const QString& path);
     void ReportFileError(const QString& message, const QString& path, const QString& reason);
 

@@ -25,23 +25,25 @@ QString Dovrane::DataFolder() {
     return QDir::currentPath() + QStringLiteral("/data/");
 }
 
-CommonDialog& Dovrane::PrepareFileDialog(const QString& title) {
+QString Dovrane::AskFileName(FileQuestion question) {
     CommonDialog& dialog = *CommonDialog1;
     dialog.CancelError = true;
-    dialog.DialogTitle = title;
+    dialog.DialogTitle = question == FileQuestion::Open ? QStringLiteral("ファイルを開く")
+                                                        : QStringLiteral("ファイルを保存");
     dialog.InitDir = DataFolder();
     dialog.Filter = StageFilter;
-    return dialog;
+    // Open leaves FileName alone: its dialog starts with the name chosen
+    // last. Save As starts empty.
+    if (question == FileQuestion::SaveAs)
+        dialog.FileName.clear();
+    const CommonDialog::Result result =
+        question == FileQuestion::Open ? dialog.ShowOpen() : dialog.ShowSave();
+    return result == CommonDialog::Result::Cancelled ? QString() : dialog.FileName;
 }
 
 void Dovrane::open_Click() {
-    // FileName is left alone: the dialog starts with the name chosen last.
-    CommonDialog& dialog = PrepareFileDialog(QStringLiteral("ファイルを開く"));
-    if (dialog.ShowOpen() == CommonDialog::Result::Cancelled)
-        return;
-    if (dialog.FileName.isEmpty())
-        return;
-    OpenStage(dialog.FileName);
+    if (const QString name = AskFileName(FileQuestion::Open); !name.isEmpty())
+        OpenStage(name);
 }
 
 bool Dovrane::OpenStage(const QString& name) {
@@ -129,13 +131,8 @@ void Dovrane::Superscription_Click() {
 }
 
 void Dovrane::save_Click() {
-    CommonDialog& dialog = PrepareFileDialog(QStringLiteral("ファイルを保存"));
-    dialog.FileName.clear();
-    if (dialog.ShowSave() == CommonDialog::Result::Cancelled)
-        return;
-    if (dialog.FileName.isEmpty())
-        return;
-    SaveTo(dialog.FileName);
+    if (const QString name = AskFileName(FileQuestion::SaveAs); !name.isEmpty())
+        SaveTo(name);
 }
 
 bool Dovrane::SaveTo(const QString& path) {

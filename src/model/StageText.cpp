@@ -279,17 +279,12 @@ std::string FormatStage(const BrickTable& table) {
     out.reserve(GridCellCount * MaxRecordLength);
     for (int k = 0; k < GridCellCount; ++k) {
         const Brick& b = table[static_cast<std::size_t>(k)];
-        AppendNumber(out, b.Hardness);
-        out += ',';
-        AppendNumber(out, b.Color);
-        out += ',';
-        AppendNumber(out, b.Height);
-        out += ',';
-        AppendNumber(out, b.Width);
-        out += ',';
-        AppendNumber(out, b.X);
-        out += ',';
-        AppendNumber(out, b.Y);
+        const long fields[] = {b.Hardness, b.Color, b.Height, b.Width, b.X, b.Y};
+        for (const long& field : fields) {
+            if (&field != fields)
+                out += ',';
+            AppendNumber(out, field);
+        }
         out += "\r\n";
     }
     return out;
@@ -301,21 +296,11 @@ void WriteStage(std::ostream& out, const BrickTable& table) {
 }
 
 const char* StageFieldName(StageField field) {
-    switch (field) {
-    case StageField::Hardness:
-        return "Hardness";
-    case StageField::Color:
-        return "Color";
-    case StageField::Height:
-        return "Height";
-    case StageField::Width:
-        return "Width";
-    case StageField::X:
-        return "X";
-    case StageField::Y:
-        return "Y";
-    }
-    return "?";
+    // In the order of the fields on a line, which is StageField's.
+    static constexpr const char* names[FieldsPerRecord] = {"Hardness", "Color", "Height",
+                                                           "Width",    "X",     "Y"};
+    const auto index = static_cast<std::size_t>(field);
+    return index < std::size(names) ? names[index] : "?";
 }
 
 void ReadStage(std::streambuf& in, BrickTable& table) {
