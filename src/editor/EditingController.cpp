@@ -37,9 +37,10 @@ EditingController::EditingController(StageDocument& document, Canvas& canvas,
     MoveCursor(0);
 }
 
-EditingController::~EditingController() {
-    canvas_.SetOverlay({});
-}
+// The window's children go in the order they were made: the canvas before
+// the controller, which therefore never paints over a canvas that is gone
+// and must not touch it here.
+EditingController::~EditingController() = default;
 
 void EditingController::SetTool(std::unique_ptr<Tool> tool) {
     if (gesture_) {
