@@ -101,16 +101,42 @@ TEST(Game, TakesTheBricksInPlayFromTheTable) {
     EXPECT_EQ(game.bricks()[0].hardness, 3);
 }
 
-TEST(Game, AStageWithNoBrickInPlayIsClearedAtOnce) {
+// Bricks off the canvas are not in play; a brick drawn only in the canvas's
+// last column stands behind the right wall and is counted as out of reach.
+// With nothing in play the game is over before it starts, and not cleared.
+TEST(Game, AStageWithNoBrickInPlayHasNothingToPlay) {
     BrickTable table{};
-    table[3] = Brick{0, 500, 30, 10, 0, 5}; // below the canvas
+    table[3] = Brick{0, 500, 30, 10, 0, 5};  // below the canvas
+    table[11] = Brick{359, 0, 30, 10, 0, 2}; // drawn in column 360 only
+    table[480] = Brick{359, 390, 2, 2, 0, 1};
+    for (const bool withPlayer : {false, true}) {
+        GameOptions options;
+        if (withPlayer)
+            options.player = PlayerKind::Expert;
+        Game game(table, options);
+        EXPECT_TRUE(game.bricks().empty());
+        EXPECT_EQ(game.stats().bricksOutOfReach, 2);
+        EXPECT_EQ(game.outOfReach(), (std::vector<int>{11, 480}));
+        EXPECT_TRUE(game.stats().nothingToPlay());
+        EXPECT_FALSE(game.stats().cleared);
+        EXPECT_TRUE(game.over());
+        EXPECT_FALSE(game.launch(0));
+        EXPECT_FALSE(game.placeBall(100, 100, 0, -1));
+        game.step();
+        EXPECT_EQ(game.stats().steps, 0);
+        EXPECT_TRUE(game.ball().waiting);
+    }
+
+    // Beside a brick in play, the one behind the wall is still out of reach,
+    // and clearing the other clears the stage.
+    table[200] = BrickAt(150, 300, 210, 310);
     GameOptions options;
-    options.autoPlay = true;
+    options.player = PlayerKind::Expert;
     Game game(table, options);
+    EXPECT_EQ(game.stats().bricksAtStart, 1);
+    EXPECT_EQ(game.stats().bricksOutOfReach, 2);
+    ASSERT_TRUE(StepUntil(game, 240 * 60, [&] { return game.over(); }));
     EXPECT_TRUE(game.stats().cleared);
-    game.step();
-    EXPECT_EQ(game.stats().steps, 0);
-    EXPECT_TRUE(game.ball().waiting);
 }
 
 // The properties that hold after every step, over random stages (bricks
@@ -468,35 +494,67 @@ TEST(Game, PlaceBallRefusesPlacesTheBallCannotBe) {
     EXPECT_FALSE(game.ball().waiting);
     EXPECT_EQ(game.ball().dx, 0.6);
     EXPECT_EQ(game.ball().dy, -0.8);
+    // Parts too large to square still give the direction.
+    EXPECT_TRUE(game.placeBall(200, 200, 1e308, -1e308));
+    EXPECT_DOUBLE_EQ(game.ball().dx, std::sqrt(0.5));
+    EXPECT_DOUBLE_EQ(game.ball().dy, -std::sqrt(0.5));
 }
 
-TEST(Game, NonsenseInputHasAClearOutcome) {
+// Not a number and infinities are refused at every entry: the constructor
+// throws, the setters say no and change nothing.
+TEST(Game, RefusesNotANumberAndInfinities) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
+    for (const double bad : {nan, inf, -inf}) {
+        GameOptions options;
+        options.speedFactor = bad;
+        EXPECT_THROW(Game(FullStage(1), options), std::invalid_argument) << bad;
+        options = {};
+        options.settings.ballSpeed = bad;
+        EXPECT_THROW(Game(FullStage(1), options), std::invalid_argument) << bad;
+        options = {};
+        options.settings.speedUp = bad;
+        EXPECT_THROW(Game(FullStage(1), options), std::invalid_argument) << bad;
+        options = {};
+        options.settings.speedCap = bad;
+        EXPECT_THROW(Game(FullStage(1), options), std::invalid_argument) << bad;
+        options = {};
+        options.settings.paddleWidth = bad;
+        EXPECT_THROW(Game(FullStage(1), options), std::invalid_argument) << bad;
+    }
     GameOptions options;
-    options.speedFactor = nan;
     options.paddleSpeed = nan;
+    EXPECT_THROW(Game(FullStage(1), options), std::invalid_argument);
+    options.paddleSpeed = -inf;
+    EXPECT_THROW(Game(FullStage(1), options), std::invalid_argument);
+    options.paddleSpeed = inf; // no limit: the paddle is where it is sent
     Game game(FullStage(1), options);
+
+    EXPECT_FALSE(game.setSpeedFactor(nan));
+    EXPECT_FALSE(game.setSpeedFactor(inf));
     EXPECT_EQ(game.speedFactor(), 1);
-    game.setSpeedFactor(-5);
+    EXPECT_TRUE(game.setSpeedFactor(-5)); // finite: clamped
     EXPECT_GT(game.speedFactor(), 0);
-    game.setSpeedFactor(inf);
+    EXPECT_TRUE(game.setSpeedFactor(1e9));
     EXPECT_EQ(game.speedFactor(), 10000);
     game.setSpeedFactor(1);
 
-    game.setPaddleTarget(nan); // ignored: the paddle stays in the middle
+    for (const double bad : {nan, inf, -inf})
+        EXPECT_FALSE(game.setPaddleTarget(bad));
     game.step();
-    EXPECT_EQ(game.paddleX(), 150);
-    game.setPaddleTarget(inf); // to the right wall
-    for (int i = 0; i < 240; ++i)
-        game.step();
+    EXPECT_EQ(game.paddleX(), 150) << "the paddle stays in the middle";
+    EXPECT_TRUE(game.setPaddleTarget(1e300)); // far but finite: to the right wall
+    game.step();
     EXPECT_EQ(game.paddleX(), Game::FieldWidth - Game::PaddleWidth);
 
-    game.launch(nan); // straight up
-    EXPECT_EQ(game.ball().dx, 0);
-    EXPECT_EQ(game.ball().dy, -1);
-    game.launch(30); // already moving: nothing
-    EXPECT_EQ(game.ball().dx, 0);
+    for (const double bad : {nan, inf, -inf})
+        EXPECT_FALSE(game.launch(bad));
+    EXPECT_TRUE(game.ball().waiting);
+    EXPECT_FALSE(game.placeBall(100, inf, 0, -1));
+    EXPECT_FALSE(game.placeBall(100, 200, inf, -1));
+    EXPECT_TRUE(game.launch(1e300)); // finite: clamped to 70 degrees
+    EXPECT_NEAR(game.ball().dx, std::sin(70 * Pi / 180), 1e-15);
+    EXPECT_FALSE(game.launch(30)) << "already moving";
     for (int i = 0; i < 240; ++i)
         game.step();
     EXPECT_EQ(WhatOverlaps(game), "");
