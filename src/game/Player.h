@@ -88,9 +88,10 @@ inline constexpr PlayerParameters ExpertParameters{
 };
 
 // A typical player: reacts in 0.30 to 0.45 s, looks every 0.2 s, predicts
-// within 3 px plus 12 % of the path still to go, places the paddle within
-// 6 px (about 14 degrees on a 60 px paddle), aims up to half the half width
-// (35 degrees) and keeps the rest as a margin.
+// within 4 px plus 25 % of the path still to go (so at 300 px/s, looking
+// 0.4 s before the ball arrives, within 34 px: a miss now and then), places
+// the paddle within 8 px (about 19 degrees on a 60 px paddle), aims up to
+// half the half width (35 degrees) and keeps the rest as a margin.
 inline constexpr PlayerParameters CasualParameters{
     .reactionSeconds = 0.30,
     .reactionJitterSeconds = 0.15,
