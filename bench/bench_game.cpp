@@ -1,20 +1,28 @@
-// How fast the playtest game runs: game seconds simulated per wall second on
-// one core, for a full stage (all 480 cells, hardness 30) in auto play.
+// How fast the playtest game runs: game seconds simulated per second.
 //
-// BM_StepFullStage steps one game in auto play, one game second (240 steps)
-// per iteration. BM_SimulateFullStage plays whole runs as the simulation
-// does (each run to the 10-minute limit, since a full stage of hardness 30
-// is not cleared in that time), on one thread. Both report game_s_per_s:
-// game seconds per second of processor time.
-
+// BM_StepFullStage steps one game of a full stage (all 480 cells, hardness
+// 30) with the random player, one game second (240 steps) per iteration:
+// game_s_per_s is game seconds per second of processor time.
+//
+// BM_Player/<player>/<stage> plays whole runs as the simulation does, on one
+// thread, each to its end or to the 10-minute limit: x_real_time is game
+// time per second of processor time on one core.
+//
+// BM_ExpertAllCores plays 4 runs per processor of the expert on the classic
+// example with one thread per processor, as `simulate` does: x_real_time is
+// game time per wall-clock second over all of them, cores the threads used.
 #include "Brick.h"
 #include "Game.h"
 #include "Simulate.h"
+#include "StageFile.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
+#include <string>
+#include <thread>
 
 using namespace dovrane;
 
@@ -27,16 +35,24 @@ BrickTable FullStage() {
     return t;
 }
 
+BrickTable Example(const char* name) {
+    BrickTable t{};
+    const std::string path = std::string(DOVRANE_EXAMPLES) + "/" + name;
+    if (ReadStageFile(path, t).status != StageReadResult::Status::Read)
+        std::fprintf(stderr, "cannot read %s\n", path.c_str());
+    return t;
+}
+
 void BM_StepFullStage(benchmark::State& state) {
     const BrickTable table = FullStage();
     GameOptions options;
-    options.autoPlay = true;
+    options.player = PlayerKind::Random;
     auto game = std::make_unique<Game>(table, options);
     std::int64_t games = 1;
     for (auto _ : state) {
         // A cleared game stops stepping: start the next one (about every
         // 40,000 iterations).
-        if (game->stats().cleared) {
+        if (game->over()) {
             options.seed = static_cast<std::uint64_t>(games++);
             game = std::make_unique<Game>(table, options);
         }
@@ -50,22 +66,50 @@ void BM_StepFullStage(benchmark::State& state) {
 }
 BENCHMARK(BM_StepFullStage)->Unit(benchmark::kMillisecond);
 
-void BM_SimulateFullStage(benchmark::State& state) {
-    const BrickTable table = FullStage();
+void PlayRuns(benchmark::State& state, const BrickTable& table, PlayerKind player, unsigned threads,
+              int runs) {
     SimulationOptions options;
-    options.runs = 2;
-    options.threads = 1;
+    options.runs = runs;
+    options.threads = threads;
+    options.player = player;
+    options.timeLimitSeconds = 600;
     double gameSeconds = 0;
+    std::uint64_t seed = 0;
     for (auto _ : state) {
-        options.seed = static_cast<std::uint64_t>(state.iterations());
+        options.seed = seed++;
         const SimulationResult r = SimulateStage(table, options);
         for (const RunResult& run : r.perRun)
             gameSeconds += run.seconds();
         benchmark::DoNotOptimize(r.medianHits);
     }
-    state.counters["game_s_per_s"] = benchmark::Counter(gameSeconds, benchmark::Counter::kIsRate);
+    state.counters["x_real_time"] = benchmark::Counter(gameSeconds, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_SimulateFullStage)->Unit(benchmark::kMillisecond);
+
+void BM_Player(benchmark::State& state, PlayerKind player, const char* stage) {
+    const BrickTable table = stage ? Example(stage) : FullStage();
+    PlayRuns(state, table, player, 1, 2);
+}
+BENCHMARK_CAPTURE(BM_Player, random_full, PlayerKind::Random, nullptr)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Player, expert_full, PlayerKind::Expert, nullptr)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Player, casual_full, PlayerKind::Casual, nullptr)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Player, random_classic, PlayerKind::Random, "01-classic.DAT")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Player, expert_classic, PlayerKind::Expert, "01-classic.DAT")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Player, casual_classic, PlayerKind::Casual, "01-classic.DAT")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Player, expert_fortress, PlayerKind::Expert, "05-fortress.DAT")
+    ->Unit(benchmark::kMillisecond);
+
+void BM_ExpertAllCores(benchmark::State& state) {
+    const unsigned cores = std::max(std::thread::hardware_concurrency(), 1u);
+    PlayRuns(state, Example("01-classic.DAT"), PlayerKind::Expert, 0, static_cast<int>(4 * cores));
+    state.counters["cores"] = cores;
+}
+BENCHMARK(BM_ExpertAllCores)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

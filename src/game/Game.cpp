@@ -1,10 +1,13 @@
 #include "Game.h"
 
 #include "BrickGrid.h"
+#include "GameMath.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <stdexcept>
 
 namespace dovrane {
 
@@ -18,12 +21,16 @@ constexpr double PieceLength = 16;
 constexpr int MaxContactsPerStep = 1024;
 constexpr double MinSpeedFactor = 1.0 / 1024;
 constexpr double MaxSpeedFactor = 10000;
-constexpr double DefaultPaddleSpeed = 600;
-constexpr double Pi = 3.14159265358979323846;
 constexpr double Infinity = std::numeric_limits<double>::infinity();
 constexpr double BallMaxX = Game::FieldWidth - Game::BallSize;
 constexpr double WaitingY = Game::PaddleTop - Game::BallSize;
 constexpr double LostY = Game::FieldHeight;
+// The vertical and horizontal parts of the flattest direction the paddle
+// sends the ball in, which every contact keeps at least.
+const double MinVertical = GameCosDegrees(Game::MaxAngleDegrees);
+const double MaxHorizontal = GameSinDegrees(Game::MaxAngleDegrees);
+// The most GameClock shows: tenths of a second still fit 64 bits exactly.
+constexpr double MaxClockSeconds = 1e15;
 
 // A box seen from the ball's top-left corner: the ball overlaps the box when
 // minX < x < maxX and minY < y < maxY. Touching is not overlapping.
@@ -37,17 +44,13 @@ Reach ReachOf(const PixelBox& b) {
             static_cast<double>(b.bottom)};
 }
 
-Reach PaddleReach(double paddleX) {
-    return {paddleX - Game::BallSize, WaitingY, paddleX + Game::PaddleWidth,
+Reach PaddleReach(double paddleX, double width) {
+    return {paddleX - Game::BallSize, WaitingY, paddleX + width,
             static_cast<double>(Game::PaddleTop + Game::PaddleHeight)};
 }
 
 bool Overlaps(double x, double y, const Reach& r) {
     return x > r.minX && x < r.maxX && y > r.minY && y < r.maxY;
-}
-
-double Radians(double degrees) {
-    return degrees * Pi / 180;
 }
 
 enum class Axis : unsigned char { X, Y, Corner };
@@ -128,10 +131,16 @@ std::optional<PixelBox> BrickBox(const Brick& brick) {
 }
 
 std::string GameClock(double seconds) {
+    if (!std::isfinite(seconds) || seconds > MaxClockSeconds)
+        throw std::invalid_argument("GameClock: not a time it can show");
     const auto tenths = static_cast<long long>(std::max(seconds, 0.0) * 10);
-    const long long s = tenths / 10 % 60;
-    return std::to_string(tenths / 600) + (s < 10 ? ":0" : ":") + std::to_string(s) + '.' +
-           std::to_string(tenths % 10);
+    const long long t = tenths % 10, s = tenths / 10 % 60, m = tenths / 600;
+    char text[64];
+    if (m < 60)
+        std::snprintf(text, sizeof text, "%lld:%02lld.%lld", m, s, t);
+    else
+        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld.%lld", m / 60, m % 60, s, t);
+    return text;
 }
 
 double GameStats::seconds() const {
@@ -139,10 +148,14 @@ double GameStats::seconds() const {
 }
 
 Game::Game(const BrickTable& table, const GameOptions& options)
-    : autoPlay_(options.autoPlay), random_(options.seed) {
-    setSpeedFactor(options.speedFactor);
-    paddleSpeed_ =
-        std::isnan(options.paddleSpeed) ? DefaultPaddleSpeed : std::max(options.paddleSpeed, 0.0);
+    : settings_(options.settings), speed_(options.settings.ballSpeed), random_(options.seed) {
+    if (const std::string problem = SettingsProblem(options.settings); !problem.empty())
+        throw std::invalid_argument("Game: " + problem);
+    if (!setSpeedFactor(options.speedFactor))
+        throw std::invalid_argument("Game: the speed factor must be finite");
+    if (std::isnan(options.paddleSpeed) || options.paddleSpeed == -Infinity)
+        throw std::invalid_argument("Game: the paddle speed must be a number or +infinity");
+    paddleSpeed_ = std::max(options.paddleSpeed, 0.0);
 
     std::vector<PixelBox> boxes;
     for (int slot = 0; slot < SlotCount; ++slot) {
@@ -153,8 +166,11 @@ Game::Game(const BrickTable& table, const GameOptions& options)
             bricks_.push_back({slot, *box, b.Color, b.Hardness, b.Hardness});
             boxes.push_back(*box);
             stats_.totalHardness += b.Hardness;
+        } else if (BehindRightWall(b)) {
+            outOfReach_.push_back(slot);
         }
     }
+    stats_.bricksOutOfReach = static_cast<int>(outOfReach_.size());
     grid_ = std::make_unique<BrickGrid>(boxes);
     seen_.assign(bricks_.size(), 0);
     candidates_.reserve(bricks_.size());
@@ -162,92 +178,127 @@ Game::Game(const BrickTable& table, const GameOptions& options)
 
     stats_.bricksAtStart = static_cast<int>(bricks_.size());
     stats_.bricksLeft = stats_.bricksAtStart;
-    stats_.cleared = bricks_.empty();
 
-    paddleX_ = (FieldWidth - PaddleWidth) / 2.0;
+    const double width = settings_.paddleWidth;
+    paddleX_ = (FieldWidth - width) / 2.0;
     paddleTarget_ = FieldWidth / 2.0;
     placeBallOnPaddle();
-    aim_ = random_.uniform(-AimRange, AimRange);
+    if (options.player)
+        setPlayer(options.player);
+    else if (options.autoPlay)
+        setPlayer(PlayerKind::Random);
 }
 
 Game::~Game() = default;
 
-void Game::launch(double degrees) {
-    if (!ball_.waiting || stats_.cleared)
-        return;
-    if (std::isnan(degrees))
-        degrees = 0;
-    const double a = Radians(std::clamp(degrees, -MaxAngleDegrees, MaxAngleDegrees));
-    ball_.dx = std::sin(a);
-    ball_.dy = -std::cos(a);
+bool Game::launch(double degrees) {
+    if (!ball_.waiting || over() || !std::isfinite(degrees))
+        return false;
+    const double a = std::clamp(degrees, -MaxAngleDegrees, MaxAngleDegrees);
+    ball_.dx = GameSinDegrees(a);
+    ball_.dy = -GameCosDegrees(a);
     ball_.waiting = false;
+    return true;
 }
 
-void Game::launch() {
-    if (!ball_.waiting || stats_.cleared)
-        return;
-    launch(random_.uniform(-MaxAngleDegrees, MaxAngleDegrees));
+bool Game::launch() {
+    if (!ball_.waiting || over())
+        return false;
+    return launch(random_.uniform(-MaxAngleDegrees, MaxAngleDegrees));
 }
 
 bool Game::placeBall(double x, double y, double dx, double dy) {
-    const double length = std::hypot(dx, dy);
-    if (stats_.cleared || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(length) ||
-        length == 0 || x < 0 || x > BallMaxX || y < 0 || y >= LostY)
+    // Scaled first, so that a direction of huge parts still has a length.
+    const double scale = std::max(std::abs(dx), std::abs(dy));
+    if (over() || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(scale) || scale == 0 ||
+        x < 0 || x > BallMaxX || y < 0 || y >= LostY)
         return false;
+    dx /= scale;
+    dy /= scale;
+    const double length = GameHypot(dx, dy);
     for (const PlayBrick& b : bricks_) {
         if (b.hardness > 0 && Overlaps(x, y, ReachOf(b.box)))
             return false;
     }
-    if (Overlaps(x, y, PaddleReach(paddleX_)))
+    if (Overlaps(x, y, PaddleReach(paddleX_, settings_.paddleWidth)))
         return false;
     ball_ = {x, y, dx / length, dy / length, false};
     return true;
 }
 
-void Game::setPaddleTarget(double centreX) {
-    if (!std::isnan(centreX))
-        paddleTarget_ = centreX;
+bool Game::setPaddleTarget(double centreX) {
+    if (!std::isfinite(centreX))
+        return false;
+    paddleTarget_ = centreX;
+    return true;
+}
+
+void Game::setPlayer(std::optional<PlayerKind> kind) {
+    if (!kind) {
+        player_.reset();
+        return;
+    }
+    if (player_ && player_->kind() == *kind)
+        return;
+    player_.emplace(*kind, *this, random_);
+}
+
+std::optional<PlayerKind> Game::player() const {
+    if (!player_)
+        return std::nullopt;
+    return player_->kind();
 }
 
 void Game::setAutoPlay(bool on) {
-    autoPlay_ = on;
+    if (!on)
+        player_.reset();
+    else if (!player_)
+        setPlayer(PlayerKind::Random);
 }
 
-void Game::setSpeedFactor(double factor) {
-    speedFactor_ = std::isnan(factor) ? 1 : std::clamp(factor, MinSpeedFactor, MaxSpeedFactor);
+bool Game::setSpeedFactor(double factor) {
+    if (!std::isfinite(factor))
+        return false;
+    speedFactor_ = std::clamp(factor, MinSpeedFactor, MaxSpeedFactor);
+    return true;
 }
 
 void Game::step() {
-    if (stats_.cleared)
+    if (over())
         return;
-    if (autoPlay_)
-        paddleTarget_ = ball_.x + BallSize / 2.0 - aim_;
+    PlayerMove move;
+    if (player_) {
+        move = player_->move(*this, random_);
+        setPaddleTarget(move.paddleTarget);
+    }
     movePaddle();
     if (ball_.waiting) {
         placeBallOnPaddle();
-        if (!autoPlay_)
+        if (!move.launch)
             return;
-        launch();
+        if (!(move.launchDegrees ? launch(*move.launchDegrees) : launch()))
+            return;
     }
     ++stats_.steps;
     moveBall(ballSpeed() * StepSeconds);
 }
 
 void Game::placeBallOnPaddle() {
-    ball_.x = paddleX_ + (PaddleWidth - BallSize) / 2.0;
+    ball_.x = paddleX_ + (settings_.paddleWidth - BallSize) / 2.0;
     ball_.y = WaitingY;
 }
 
 void Game::movePaddle() {
-    const double target = std::clamp(paddleTarget_ - PaddleWidth / 2.0, 0.0,
-                                     static_cast<double>(FieldWidth - PaddleWidth));
+    const double width = settings_.paddleWidth;
+    const double target =
+        std::clamp(paddleTarget_ - width / 2.0, 0.0, static_cast<double>(FieldWidth) - width);
     const double reach = paddleSpeed_ * speedFactor_ * StepSeconds;
     double x = paddleX_ + std::clamp(target - paddleX_, -reach, reach);
     // A moving ball beside the paddle stops it: the paddle never pushes into
     // the ball.
     if (!ball_.waiting && ball_.y + BallSize > PaddleTop && ball_.y < PaddleTop + PaddleHeight) {
-        if (ball_.x >= paddleX_ + PaddleWidth)
-            x = std::min(x, ball_.x - PaddleWidth);
+        if (ball_.x >= paddleX_ + width)
+            x = std::min(x, ball_.x - width);
         else if (ball_.x + BallSize <= paddleX_)
             x = std::max(x, ball_.x + BallSize);
     }
@@ -316,7 +367,7 @@ bool Game::earliestContact(double limit) {
         }
     }
     c = GameContact{};
-    if (Sweep(x, y, dx, dy, PaddleReach(paddleX_), limit, c)) {
+    if (Sweep(x, y, dx, dy, PaddleReach(paddleX_, settings_.paddleWidth), limit, c)) {
         c.paddle = true;
         contacts_.push_back(c);
     }
@@ -351,11 +402,33 @@ bool Game::earliestContact(double limit) {
     return true;
 }
 
+namespace {
+
+// How much of the ball's side that touches the box, at the ball's place
+// (x, y), the box covers: along y for a face met on x, along x for a face
+// met on y, nothing for a corner met alone.
+double Cover(double x, double y, Axis axis, const PixelBox& box) {
+    auto overlap = [](double lo, double hi, int boxLo, int boxHi) {
+        return std::max(0.0, std::min(hi, static_cast<double>(boxHi)) -
+                                 std::max(lo, static_cast<double>(boxLo)));
+    };
+    switch (axis) {
+    case Axis::X:
+        return overlap(y, y + Game::BallSize, box.top, box.bottom);
+    case Axis::Y:
+        return overlap(x, x + Game::BallSize, box.left, box.right);
+    case Axis::Corner:
+        break;
+    }
+    return 0;
+}
+
+} // namespace
+
 void Game::bounce(double t) {
     bool reflectX = false, reflectY = false, corner = false, paddleTop = false;
     double faceX = 0, faceY = 0, cornerX = 0, cornerY = 0;
     double firstX = Infinity, firstY = Infinity, firstCorner = Infinity;
-    int hit = -1;
     // Each axis snaps to the face met first on it.
     for (const GameContact& c : contacts_) {
         Axis axis = c.axis;
@@ -383,7 +456,6 @@ void Game::bounce(double t) {
                 cornerY = c.faceY;
             }
         }
-        hit = std::max(hit, c.brick); // bricks_ runs in slot order
     }
     if (!reflectX && !reflectY && corner) {
         reflectX = reflectY = true;
@@ -398,15 +470,31 @@ void Game::bounce(double t) {
     if (reflectY)
         ball_.y = faceY;
 
+    // The brick that covers most of the ball's touching side takes the hit;
+    // of equal ones the highest slot (bricks_ runs in slot order).
+    int hit = -1;
+    double bestCover = -1;
+    for (const GameContact& c : contacts_) {
+        if (c.brick < 0)
+            continue;
+        const double cover =
+            Cover(ball_.x, ball_.y, c.axis, bricks_[static_cast<std::size_t>(c.brick)].box);
+        if (cover > bestCover + Tolerance || (cover >= bestCover - Tolerance && c.brick > hit)) {
+            bestCover = std::max(cover, bestCover);
+            hit = c.brick;
+        }
+    }
+
     double dx = ball_.dx, dy = ball_.dy;
     if (paddleTop) {
-        const double offset =
-            (ball_.x + BallSize / 2.0 - (paddleX_ + PaddleWidth / 2.0)) / (PaddleWidth / 2.0);
-        const double a = Radians(std::clamp(offset, -1.0, 1.0) * MaxAngleDegrees);
-        dx = std::sin(a);
-        dy = -std::cos(a);
+        const double half = settings_.paddleWidth / 2;
+        const double offset = (ball_.x + BallSize / 2.0 - (paddleX_ + half)) / half;
+        const double a = std::clamp(offset, -1.0, 1.0) * MaxAngleDegrees;
+        dx = GameSinDegrees(a);
+        dy = -GameCosDegrees(a);
         ++stats_.paddleHits;
-        aim_ = random_.uniform(-AimRange, AimRange);
+        speed_ =
+            std::min(speed_ * (1 + settings_.speedUp), settings_.ballSpeed * settings_.speedCap);
     }
     // Each reflected axis turns away from the faces met on it.
     if (reflectX)
@@ -465,9 +553,9 @@ double SignOr(double v, double otherwise) {
 // face or corner that the ball touches at the same place (a corner beside a
 // wall, a gap exactly the ball's size). Then the ball takes the first of
 // these that is open: the same with x turned, with y turned, with both
-// turned; then along an axis, straight up or down, then sideways, keeping
-// the sign where it had one. A ball closed in on every side keeps the
-// direction chosen.
+// turned; then straight up or down, keeping the sign where it had one. A
+// ball closed in on every side keeps the direction chosen. Last, a
+// direction flatter than the paddle's flattest gets its vertical part.
 void Game::chooseFreeDirection(double& dx, double& dy) const {
     Closed closed;
     const double x = ball_.x, y = ball_.y;
@@ -482,12 +570,39 @@ void Game::chooseFreeDirection(double& dx, double& dy) const {
         if (b.hardness > 0)
             closed.touch(x, y, ReachOf(b.box));
     }
-    closed.touch(x, y, PaddleReach(paddleX_));
-    if (!closed.blocks(dx, dy))
+    closed.touch(x, y, PaddleReach(paddleX_, settings_.paddleWidth));
+    if (closed.blocks(dx, dy)) {
+        const double sy = SignOr(dy, 1);
+        const double tries[][2] = {{-dx, dy}, {dx, -dy}, {-dx, -dy}, {0, sy}, {0, -sy}};
+        bool found = false;
+        for (const auto& d : tries) {
+            if (!closed.blocks(d[0], d[1])) {
+                dx = d[0];
+                dy = d[1];
+                found = true;
+                break;
+            }
+        }
+        // Only a gap of the ball's own height is left: along it. Closed in
+        // on every side, it keeps the direction chosen.
+        const double sx = SignOr(dx, 1);
+        if (!found && !closed.blocks(sx, 0)) {
+            dx = sx;
+            dy = 0;
+        } else if (!found && !closed.blocks(-sx, 0)) {
+            dx = -sx;
+            dy = 0;
+        }
+    }
+    if (std::abs(dy) >= MinVertical)
         return;
-    const double sy = SignOr(dy, 1), sx = SignOr(dx, 1);
-    const double tries[][2] = {{-dx, dy}, {dx, -dy}, {-dx, -dy}, {0, sy},
-                               {0, -sy},  {sx, 0},   {-sx, 0}};
+    // Too flat: the vertical part of the paddle's flattest direction, up
+    // first unless the ball was going down.
+    const double sx = SignOr(dx, 1), sy = SignOr(dy, -1);
+    const double tries[][2] = {{sx * MaxHorizontal, sy * MinVertical},
+                               {sx * MaxHorizontal, -sy * MinVertical},
+                               {-sx * MaxHorizontal, sy * MinVertical},
+                               {-sx * MaxHorizontal, -sy * MinVertical}};
     for (const auto& d : tries) {
         if (!closed.blocks(d[0], d[1])) {
             dx = d[0];
@@ -503,6 +618,7 @@ void Game::hitBrick(int index) {
     ++stats_.hits;
     if (b.hardness > 0)
         return;
+    b.fellAtStep = stats_.steps;
     grid_->remove(index, b.box);
     --stats_.bricksLeft;
     stats_.cleared = stats_.bricksLeft == 0;
@@ -510,6 +626,7 @@ void Game::hitBrick(int index) {
 
 void Game::loseBall() {
     ++stats_.livesLost;
+    speed_ = settings_.ballSpeed;
     ball_.waiting = true;
     ball_.dx = 0;
     ball_.dy = -1;

@@ -1,7 +1,7 @@
 // The playtest game: a ball, a paddle and the bricks of one stage, stepped at
 // a fixed rate. Plain C++ with no window: the play window draws from the
-// state below and feeds its input in between steps; the simulation runs it
-// in auto play as fast as it goes.
+// state below and feeds its input in between steps; the simulation lets a
+// player (Player.h) play it as fast as it goes.
 //
 // The field is 360 x 520 pixels: the 360 x 400 brick area with 120 pixels
 // below it. Walls on the left (x = 0), right (x = 360) and top (y = 0); the
@@ -10,21 +10,27 @@
 // Rules:
 // - Bricks are the slots 0..480 whose Hardness is not 0, each with the box
 //   that the editor's canvas paints for it (BrickBox), clipped to the brick
-//   area. A brick whose box is empty there is not in play. A hit takes 1 from
-//   its hardness; at 0 it is gone.
-// - The paddle is 60 x 8 with its top at y = 492 (its bottom 20 px above the
-//   field's bottom) and moves sideways between the walls towards a target at
-//   a limited speed. The ball is 6 x 6 and moves at a constant speed, 300 px/s
-//   times the speed factor.
+//   area. A brick whose box is empty there is not in play; of those, a brick
+//   that the canvas draws only in its last column, x = 360, stands behind
+//   the right wall and is counted as out of reach. A hit takes 1 from its
+//   hardness; at 0 it is gone.
+// - The paddle is 8 px high, settings.paddleWidth wide (60 by default), with
+//   its top at y = 492 (its bottom 20 px above the field's bottom), and
+//   moves sideways between the walls towards a target at a limited speed.
+//   The ball is 6 x 6 and moves at settings.ballSpeed (300 px/s by default)
+//   times the speed factor; each contact with the paddle's top multiplies
+//   that by 1 + settings.speedUp, up to settings.speedCap times ballSpeed.
 // - The ball waits on the middle of the paddle until it is launched. It
 //   bounces off the walls, the bricks and the paddle. On the paddle's top,
 //   where it meets the paddle sets the outgoing angle: the middle sends it
 //   straight up, a ball centred over either end of the paddle or beyond it
 //   leaves 70 degrees from straight up, and the angle runs linearly between.
 //   So no ball leaves the paddle flatter than 20 degrees from horizontal.
-// - A ball whose top passes y = 520 is lost: the lives-lost counter goes up
-//   and the ball waits on the paddle again.
-// - The stage is cleared when no brick is left; the game then stops.
+// - A ball whose top passes y = 520 is lost: the lives-lost counter goes up,
+//   the ball waits on the paddle again and its speed is ballSpeed again.
+// - The stage is cleared when every brick in play is gone; the game then
+//   stops. A stage with no brick in play has nothing to play: it is never
+//   cleared, and the game does not start.
 //
 // Stepping: each step is 1/240 s of game time. The ball's box is swept along
 // its path against the walls, the paddle and the bricks near the path (a
@@ -42,29 +48,40 @@
 //   face they make together.
 // - A contact with the paddle's top or its top corners while falling takes
 //   the paddle rule above.
-// - One brick takes the hit per moment: of the bricks touched, the one in the
-//   highest slot, which the canvas draws on top.
+// - One brick takes the hit per moment: of the bricks touched, the one that
+//   covers most of the ball's side that touches it (a brick met at a corner
+//   alone covers none of it); of bricks covering equally much (within 1e-9
+//   px), the one in the highest slot, which the canvas draws on top.
 // - The direction so chosen must not run into another face or corner that
 //   the ball touches at that place (a corner beside a wall, a gap exactly the
 //   ball's size). If it does, the ball takes the first open one of: x
-//   turned, y turned, both turned; then straight up or down, then sideways
-//   (a ball squeezed in a gap of its own size leaves along the gap).
+//   turned, y turned, both turned; then straight up or down.
+// - The ball never leaves a contact flatter than the paddle rule's flattest
+//   angle: a direction whose vertical part is less than cos 70 degrees (a
+//   ball placed flat, or one left with no way out but sideways) gets that
+//   vertical part, upwards if that way is open, else downwards, keeping its
+//   horizontal sign where it has one. Only a ball squeezed in a gap of its
+//   own height, closed above and below, leaves along the gap sideways, and
+//   takes the vertical part at its next contact.
 // - At most 1024 contacts per step; the rest of a step's distance after that
 //   is dropped (only a ball trapped at enormous speed gets there).
 //
-// Auto play moves the paddle's target by itself: the ball's centre minus an
-// aim offset, drawn uniformly from [-30, 30] px by the game's generator at the
-// start and after every contact with the paddle's top, so that the ball
-// meets the paddle at varied places and cannot loop straight up and down
-// forever. Its paddle moves at the same limited speed as a player's, and it
-// launches a waiting ball at once at an angle from the generator.
+// A player (Player.h) may move the paddle: it decides the target and the
+// launches before each step. Without one the caller does.
 //
 // Everything is deterministic: the same table, options and calls between
-// steps give the same game, bit for bit. The game holds no global state and
-// allocates nothing after it is built.
+// steps give the same game, bit for bit, on every x86-64 processor and build
+// (GameMath.h). The game holds no global state and allocates nothing after
+// it is built.
+//
+// Not a number and infinities are refused everywhere: the constructor throws
+// std::invalid_argument for them, the setters return false and change
+// nothing, and GameClock throws.
 #pragma once
 
 #include "Brick.h"
+#include "GameSettings.h"
+#include "Player.h"
 #include "Random.h"
 
 #include <cstdint>
@@ -93,36 +110,56 @@ struct PlayBrick {
     std::int32_t color = 0; // the slot's Color, 0x00BBGGRR
     int startHardness = 0;  // its Hardness when the game began, 1..255
     int hardness = 0;       // what is left; 0 once it is gone
+    // GameStats::steps when it fell; -1 while it stands.
+    std::int64_t fellAtStep = -1;
 };
 
 struct GameStats {
     int bricksAtStart = 0;       // bricks in play when the game began
-    int bricksLeft = 0;          // bricks with hardness left
+    int bricksOutOfReach = 0;    // bricks drawn behind the right wall, never in play
+    int bricksLeft = 0;          // bricks in play with hardness left
     int totalHardness = 0;       // sum of startHardness over the bricks in play
     std::int64_t hits = 0;       // brick hits so far; each takes 1 from one brick
     std::int64_t paddleHits = 0; // contacts with the paddle's top
     int livesLost = 0;           // balls lost at the bottom
     std::int64_t steps = 0;      // steps taken with the ball in play (not waiting)
-    bool cleared = false;        // no brick left; the game has stopped
+    // Every brick in play is gone; the game has stopped. Never true for a
+    // stage with no brick in play.
+    bool cleared = false;
 
+    // No brick in play: nothing to play, the game never starts.
+    bool nothingToPlay() const { return bricksAtStart == 0; }
     // Game time: the time the ball has been in play, steps / 240.
     double seconds() const;
 };
 
 // Game time as minutes, seconds and tenths, the rest cut off as a clock
-// shows it: 187.59 gives "3:07.5".
+// shows it: 187.59 gives "3:07.5"; from one hour on with hours first,
+// 4502.16 gives "1:15:02.1". Negative times show as "0:00.0". Throws
+// std::invalid_argument for not a number, infinities and times beyond
+// 1e15 s.
 std::string GameClock(double seconds);
 
 struct GameOptions {
-    // Seeds the game's generator: auto play's aim offsets and the angles of
+    // Seeds the game's generator: the players' draws and the angles of
     // launch() without an angle.
     std::uint64_t seed = 0;
-    // Multiplies the speeds of the ball and the paddle: 1 moves the ball at
-    // 300 px/s. Clamped to [1/1024, 10000]; not a number counts as 1.
+    // The rules: ball speed, speed-up, paddle width. Must be valid
+    // (SettingsProblem); the constructor throws otherwise.
+    GameSettings settings;
+    // Multiplies the speeds of the ball and the paddle (a slow or fast
+    // motion of the same game): 1 moves the ball at settings.ballSpeed.
+    // Clamped to [1/1024, 10000]; must be finite.
     double speedFactor = 1;
-    // The paddle's top speed, in px/s at speed factor 1. Not clamped other
-    // than to be at least 0; not a number counts as the default.
+    // The paddle's top speed, in px/s at speed factor 1; negative counts as
+    // 0. Plus infinity means no limit: the paddle is at its target after
+    // one step (the play window's mouse). Not a number or minus infinity
+    // is refused.
     double paddleSpeed = 600;
+    // Who moves the paddle; empty: the caller.
+    std::optional<PlayerKind> player;
+    // When no player is named: true takes the random player (the play
+    // window's auto play).
     bool autoPlay = false;
 };
 
@@ -131,15 +168,16 @@ class Game {
     static constexpr int FieldWidth = GridPixelWidth; // 360: the walls stand at the grid's sides
     static constexpr int FieldHeight = 520;
     static constexpr int BrickAreaHeight = CanvasHeight; // 401: canvas rows 0..400
+    // The default paddle width (GameSettings); a game's own is paddleWidth().
     static constexpr int PaddleWidth = 60;
     static constexpr int PaddleHeight = 8;
     static constexpr int PaddleTop = FieldHeight - 20 - PaddleHeight; // 492
     static constexpr int BallSize = 6;
-    static constexpr double BallSpeed = 300; // px/s at speed factor 1
+    // The default ball speed in px/s (GameSettings); a game's own is ballSpeed().
+    static constexpr double BallSpeed = 300;
     static constexpr int StepsPerSecond = 240;
     static constexpr double StepSeconds = 1.0 / StepsPerSecond;
     static constexpr double MaxAngleDegrees = 70; // from straight up
-    static constexpr double AimRange = 30;        // auto play's aim offsets, +-px
 
     struct Ball {
         double x = 0; // top-left corner
@@ -151,50 +189,70 @@ class Game {
 
     // Takes the bricks from the table (a copy: later edits of the table do
     // not reach the game). The paddle starts in the middle, the ball waits on
-    // it.
+    // it. Throws std::invalid_argument for options that are refused (see
+    // GameOptions).
     explicit Game(const BrickTable& table, const GameOptions& options = {});
     ~Game();
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;
 
     // Launches a waiting ball at `degrees` from straight up, positive to the
-    // right, clamped to +-70 (not a number counts as 0). Does nothing while
-    // the ball is moving or once the stage is cleared.
-    void launch(double degrees);
+    // right, clamped to +-70. Refused (false) while the ball is moving, once
+    // the game is over, and for not a number or infinities.
+    bool launch(double degrees);
     // Launches at an angle drawn from the game's generator, uniform in
     // [-70, 70).
-    void launch();
+    bool launch();
 
     // Puts the ball at (x, y), moving along (dx, dy) (made a unit vector and
-    // taken as it is, however flat): for tests, and for tools that start a
-    // game from a given moment. Refused (false, nothing changes) when the
-    // ball would overlap a brick or the paddle or lie beyond the walls or the
-    // bottom, for a zero or non-finite direction, and once the stage is
-    // cleared.
+    // taken as it is, however flat, until its next contact): for tests, and
+    // for tools that start a game from a given moment. Refused (false,
+    // nothing changes) when the ball would overlap a brick or the paddle or
+    // lie beyond the walls or the bottom, for a zero or non-finite direction
+    // or place, and once the game is over.
     bool placeBall(double x, double y, double dx, double dy);
 
     // Where the paddle's centre should go; it moves there at its top speed
     // during the next steps, stopping at the walls and at a ball beside it.
-    // Far targets (even infinite ones) just move it to the wall; not a number
-    // is ignored. Auto play overrides the target at every step.
-    void setPaddleTarget(double centreX);
+    // Far targets just move it to the wall. Refused (false) for not a number
+    // and infinities. A player overrides the target at every step.
+    bool setPaddleTarget(double centreX);
 
+    // Who moves the paddle from the next step on; empty: the caller. A new
+    // player (not the same kind as now) starts afresh from the game as it
+    // stands.
+    void setPlayer(std::optional<PlayerKind> kind);
+    std::optional<PlayerKind> player() const;
+    // On: the random player, unless a player is already on; off: no player.
     void setAutoPlay(bool on);
-    bool autoPlay() const { return autoPlay_; }
-    void setSpeedFactor(double factor);
+    bool autoPlay() const { return player_.has_value(); }
+
+    // Refused (false) for not a number and infinities; else clamped to
+    // [1/1024, 10000].
+    bool setSpeedFactor(double factor);
     double speedFactor() const { return speedFactor_; }
 
-    // One step of 1/240 s: the paddle moves, a waiting ball rides on it (or
-    // is launched in auto play), a moving ball travels its distance. Does
-    // nothing once the stage is cleared.
+    // One step of 1/240 s: the player (if any) decides, the paddle moves, a
+    // waiting ball rides on it (or is launched), a moving ball travels its
+    // distance. Does nothing once the game is over.
     void step();
+
+    // Cleared, or nothing to play: step() does nothing any more.
+    bool over() const { return stats_.cleared || stats_.nothingToPlay(); }
 
     // Every brick that was in play at the start, in slot order, with what is
     // left of its hardness (0: gone).
     const std::vector<PlayBrick>& bricks() const { return bricks_; }
+    // The slots of the bricks out of reach (GameStats::bricksOutOfReach), in
+    // slot order.
+    const std::vector<int>& outOfReach() const { return outOfReach_; }
     double paddleX() const { return paddleX_; } // left edge; top is PaddleTop
+    double paddleWidth() const { return settings_.paddleWidth; }
     const Ball& ball() const { return ball_; }
-    double ballSpeed() const { return BallSpeed * speedFactor_; } // px/s
+    // The ball's speed now, in px per second of game time (the settings'
+    // speed, sped up by paddle contacts, times the speed factor).
+    double ballSpeed() const { return speed_ * speedFactor_; }
+    const GameSettings& settings() const { return settings_; }
     const GameStats& stats() const { return stats_; }
 
   private:
@@ -208,13 +266,15 @@ class Game {
     void hitBrick(int index);
     void loseBall();
 
+    GameSettings settings_;
+    double speed_ = 300; // the ball's speed at speed factor 1, px/s
     double speedFactor_ = 1;
     double paddleSpeed_ = 600;
-    bool autoPlay_ = false;
     SplitMix64 random_;
-    double aim_ = 0;
+    std::optional<Player> player_;
 
     std::vector<PlayBrick> bricks_;
+    std::vector<int> outOfReach_;
     std::unique_ptr<BrickGrid> grid_;
     std::vector<std::uint32_t> seen_; // per brick: the last query that listed it
     std::uint32_t query_ = 0;

@@ -18,7 +18,8 @@ class SplitMix64 {
         return z ^ (z >> 31);
     }
 
-    // Uniform in [lo, hi), from the top 53 bits of the next number.
+    // Uniform in [lo, hi), from the top 53 bits of the next number. lo and
+    // hi are the caller's finite constants; not a number gives not a number.
     double uniform(double lo, double hi) {
         const double unit = static_cast<double>(next() >> 11) * 0x1.0p-53;
         return lo + (hi - lo) * unit;

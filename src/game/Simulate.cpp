@@ -8,13 +8,60 @@
 #include <cmath>
 #include <exception>
 #include <mutex>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 
 namespace dovrane {
 
-double RunResult::seconds() const {
+namespace {
+
+void Require(const SimulationOptions& options) {
+    if (const std::string problem = SimulationProblem(options); !problem.empty())
+        throw std::invalid_argument("simulation: " + problem);
+}
+
+std::int64_t StepLimit(const SimulationOptions& options) {
+    return static_cast<std::int64_t>(std::ceil(options.timeLimitSeconds * Game::StepsPerSecond));
+}
+
+GameOptions GameOptionsFor(const SimulationOptions& options, std::uint64_t seed) {
+    GameOptions g;
+    g.seed = seed;
+    g.settings = options.settings;
+    g.player = options.player;
+    return g;
+}
+
+double Seconds(std::int64_t steps) {
     return static_cast<double>(steps) / Game::StepsPerSecond;
+}
+
+// The value at `rank` (0-based) of the values in order, those beyond at the
+// end; empty when it is one of those. Reorders `finite`.
+std::optional<double> At(std::vector<double>& finite, std::size_t rank) {
+    if (rank >= finite.size())
+        return std::nullopt;
+    std::nth_element(finite.begin(), finite.begin() + static_cast<std::ptrdiff_t>(rank),
+                     finite.end());
+    return finite[rank];
+}
+
+void RequireQuantile(double q) {
+    if (std::isnan(q))
+        throw std::invalid_argument("Quantile: q is not a number");
+}
+
+} // namespace
+
+double RunResult::seconds() const {
+    return Seconds(steps);
+}
+
+std::string SimulationProblem(const SimulationOptions& options) {
+    if (!(options.timeLimitSeconds > 0 && options.timeLimitSeconds <= MaxTimeLimitSeconds))
+        return "the time limit must be more than 0 and at most 10000000 seconds";
+    return SettingsProblem(options.settings);
 }
 
 std::uint64_t RunSeed(std::uint64_t seed, std::uint64_t index) {
@@ -22,20 +69,49 @@ std::uint64_t RunSeed(std::uint64_t seed, std::uint64_t index) {
     return mix.next();
 }
 
-RunResult PlayRun(const BrickTable& table, std::uint64_t runSeed, std::int64_t stepLimit) {
-    GameOptions options;
-    options.seed = runSeed;
-    options.autoPlay = true;
-    Game game(table, options);
-    while (!game.stats().cleared && game.stats().steps < stepLimit)
-        game.step();
+RunResult PlayRun(const BrickTable& table, const SimulationOptions& options, int index) {
+    Require(options);
+    Game game(table,
+              GameOptionsFor(options, RunSeed(options.seed, static_cast<std::uint64_t>(index))));
     const GameStats& s = game.stats();
-    return {s.cleared, s.steps, s.hits, s.livesLost};
+    RunResult r;
+    // The last tenth of the hardness starts when at most this much is left.
+    const int lastTenth = std::max(1, (s.totalHardness + 9) / 10);
+    const std::int64_t lastTenthFrom = s.totalHardness - lastTenth;
+    std::int64_t lastTenthStart = lastTenthFrom <= 0 ? 0 : -1;
+    const std::int64_t stepLimit = StepLimit(options);
+    const std::atomic<bool>* stop = options.stop;
+    while (!game.over() && s.steps < stepLimit) {
+        if (stop && stop->load(std::memory_order_relaxed)) {
+            r.stopped = true;
+            break;
+        }
+        game.step();
+        if (lastTenthStart < 0 && s.hits >= lastTenthFrom)
+            lastTenthStart = s.steps;
+    }
+    r.cleared = s.cleared;
+    r.steps = s.steps;
+    r.hits = s.hits;
+    r.livesLost = s.livesLost;
+    if (r.cleared)
+        r.lastTenthSteps = s.steps - lastTenthStart;
+    if (options.brickFigures) {
+        r.fellAtStep.reserve(game.bricks().size());
+        for (const PlayBrick& b : game.bricks())
+            r.fellAtStep.push_back(b.fellAtStep < 0 ? RunResult::NotFallen
+                                                    : static_cast<std::uint32_t>(b.fellAtStep));
+    }
+    return r;
 }
 
 double Quantile(std::vector<double> values, double q) {
+    RequireQuantile(q);
     if (values.empty())
         return 0;
+    for (const double v : values)
+        if (std::isnan(v))
+            throw std::invalid_argument("Quantile: a value is not a number");
     std::sort(values.begin(), values.end());
     const double rank = std::clamp(q, 0.0, 1.0) * static_cast<double>(values.size() - 1);
     const auto below = static_cast<std::size_t>(std::floor(rank));
@@ -44,38 +120,158 @@ double Quantile(std::vector<double> values, double q) {
     return values[below] + (values[above] - values[below]) * fraction;
 }
 
-SimulationResult SimulateStage(const BrickTable& table, const SimulationOptions& options) {
-    SimulationResult result;
-    result.runs = std::max(options.runs, 0);
-    result.perRun.resize(static_cast<std::size_t>(result.runs));
-    {
-        const Game probe(table);
-        result.bricksInPlay = probe.stats().bricksAtStart;
-        result.totalHardness = probe.stats().totalHardness;
+std::optional<double> CensoredQuantile(std::vector<std::optional<double>> values, double q) {
+    RequireQuantile(q);
+    if (values.empty())
+        return std::nullopt;
+    std::vector<double> finite;
+    finite.reserve(values.size());
+    for (const auto& v : values) {
+        if (!v)
+            continue;
+        if (std::isnan(*v))
+            throw std::invalid_argument("Quantile: a value is not a number");
+        finite.push_back(*v);
     }
+    const double rank = std::clamp(q, 0.0, 1.0) * static_cast<double>(values.size() - 1);
+    const auto below = static_cast<std::size_t>(std::floor(rank));
+    const double fraction = rank - static_cast<double>(below);
+    const std::optional<double> low = At(finite, below);
+    if (!low || fraction == 0)
+        return low;
+    // The next value up: the least of those after `below` once it is in place.
+    if (below + 1 >= finite.size())
+        return std::nullopt;
+    const double high =
+        *std::min_element(finite.begin() + static_cast<std::ptrdiff_t>(below) + 1, finite.end());
+    return *low + (high - *low) * fraction;
+}
 
-    const double limit =
-        std::isnan(options.timeLimitSeconds) ? 0 : std::clamp(options.timeLimitSeconds, 0.0, 1e9);
-    const auto stepLimit = static_cast<std::int64_t>(std::ceil(limit * Game::StepsPerSecond));
+SimulationResult Summarize(const BrickTable& table, const SimulationOptions& options,
+                           std::vector<RunResult> runs) {
+    Require(options);
+    SimulationResult result;
+    result.player = options.player;
+    result.settings = options.settings;
+    result.timeLimitSeconds = options.timeLimitSeconds;
+    const Game probe(table, GameOptionsFor(options, 0));
+    const GameStats& stage = probe.stats();
+    result.bricksInPlay = stage.bricksAtStart;
+    result.bricksOutOfReach = stage.bricksOutOfReach;
+    result.totalHardness = stage.totalHardness;
+    result.nothingToPlay = stage.nothingToPlay();
+    if (result.nothingToPlay)
+        return result;
+
+    std::erase_if(runs, [&](const RunResult& r) {
+        result.stopped = result.stopped || r.stopped;
+        return r.stopped;
+    });
+    result.runs = static_cast<int>(runs.size());
+    std::vector<std::optional<double>> clearSeconds, lastTenth;
+    std::vector<double> hits;
+    std::int64_t steps = 0, livesLost = 0, removed = 0;
+    for (const RunResult& r : runs) {
+        clearSeconds.push_back(r.cleared ? std::optional(r.seconds()) : std::nullopt);
+        lastTenth.push_back(r.cleared ? std::optional(Seconds(r.lastTenthSteps)) : std::nullopt);
+        hits.push_back(static_cast<double>(r.hits));
+        steps += r.steps;
+        livesLost += r.livesLost;
+        removed += r.hits;
+        result.clearedRuns += r.cleared;
+    }
+    if (result.runs > 0) {
+        result.clearedShare = static_cast<double>(result.clearedRuns) / result.runs;
+        result.hardnessRemovedShare =
+            static_cast<double>(removed) / (static_cast<double>(result.runs) * stage.totalHardness);
+    }
+    if (steps > 0)
+        result.ballsLostPerMinute = static_cast<double>(livesLost) / (Seconds(steps) / 60);
+    result.p10ClearSeconds = CensoredQuantile(clearSeconds, 0.1);
+    result.medianClearSeconds = CensoredQuantile(clearSeconds, 0.5);
+    result.p90ClearSeconds = CensoredQuantile(std::move(clearSeconds), 0.9);
+    result.lastTenthSeconds = CensoredQuantile(std::move(lastTenth), 0.5);
+    result.medianHits = Quantile(std::move(hits), 0.5);
+
+    if (options.brickFigures) {
+        const std::vector<PlayBrick>& inPlay = probe.bricks();
+        for (const RunResult& r : runs)
+            if (r.fellAtStep.size() != inPlay.size())
+                throw std::invalid_argument("Summarize: a run without its bricks' figures");
+        const std::vector<int>& outOfReach = probe.outOfReach();
+        std::size_t next = 0; // of outOfReach
+        std::vector<std::optional<double>> fell(runs.size());
+        for (std::size_t i = 0; i <= inPlay.size(); ++i) {
+            const int slot = i < inPlay.size() ? inPlay[i].slot : SlotCount;
+            for (; next < outOfReach.size() && outOfReach[next] < slot; ++next) {
+                BrickFigures away;
+                away.slot = outOfReach[next];
+                away.hardness = table[static_cast<std::size_t>(away.slot)].Hardness;
+                away.inReach = false;
+                result.bricks.push_back(away);
+            }
+            if (i == inPlay.size())
+                break;
+            BrickFigures f;
+            f.slot = slot;
+            f.hardness = inPlay[i].startHardness;
+            int fallen = 0;
+            for (std::size_t k = 0; k < runs.size(); ++k) {
+                const std::uint32_t at = runs[k].fellAtStep[i];
+                fell[k] = at == RunResult::NotFallen
+                              ? std::nullopt
+                              : std::optional(Seconds(static_cast<std::int64_t>(at)));
+                fallen += at != RunResult::NotFallen;
+            }
+            if (!runs.empty())
+                f.fellShare = static_cast<double>(fallen) / static_cast<double>(runs.size());
+            f.medianFallSeconds = CensoredQuantile(fell, 0.5);
+            result.bricks.push_back(f);
+        }
+    }
+    result.perRun = std::move(runs);
+    return result;
+}
+
+SimulationResult SimulateStage(const BrickTable& table, const SimulationOptions& options) {
+    Require(options);
+    const int total = std::max(options.runs, 0);
+    {
+        const Game probe(table, GameOptionsFor(options, 0));
+        if (probe.stats().nothingToPlay())
+            return Summarize(table, options, {});
+    }
+    std::vector<RunResult> results(static_cast<std::size_t>(total));
+    std::vector<char> finished(static_cast<std::size_t>(total), 0);
 
     unsigned threads = options.threads;
     if (threads == 0)
         threads = std::max(std::thread::hardware_concurrency(), 1u);
-    threads = std::min(threads, static_cast<unsigned>(std::max(result.runs, 1)));
+    threads = std::min(threads, static_cast<unsigned>(std::max(total, 1)));
 
     std::atomic<int> next{0};
+    int done = 0;
     std::exception_ptr failure;
-    std::mutex failureMutex;
+    std::mutex mutex; // guards failure, done and the progress calls
+    auto stopped = [&] { return options.stop && options.stop->load(std::memory_order_relaxed); };
     auto work = [&] {
         try {
-            for (int i = next++; i < result.runs; i = next++)
-                result.perRun[static_cast<std::size_t>(i)] =
-                    PlayRun(table, RunSeed(options.seed, static_cast<std::uint64_t>(i)), stepLimit);
+            for (int i = next++; i < total && !stopped(); i = next++) {
+                const auto at = static_cast<std::size_t>(i);
+                results[at] = PlayRun(table, options, i);
+                if (results[at].stopped)
+                    break;
+                finished[at] = 1;
+                const std::lock_guard lock(mutex);
+                ++done;
+                if (options.progress)
+                    options.progress(done, total);
+            }
         } catch (...) {
-            const std::lock_guard lock(failureMutex);
+            const std::lock_guard lock(mutex);
             if (!failure)
                 failure = std::current_exception();
-            next = result.runs; // the others stop after their current run
+            next = total; // the others stop after their current run
         }
     };
     std::vector<std::thread> helpers;
@@ -92,20 +288,14 @@ SimulationResult SimulateStage(const BrickTable& table, const SimulationOptions&
     if (failure)
         std::rethrow_exception(failure);
 
-    std::vector<double> clearSeconds, hits;
-    for (const RunResult& r : result.perRun) {
-        if (r.cleared)
-            clearSeconds.push_back(r.seconds());
-        hits.push_back(static_cast<double>(r.hits));
-    }
-    result.clearedRuns = static_cast<int>(clearSeconds.size());
-    if (result.runs > 0)
-        result.clearedShare = static_cast<double>(result.clearedRuns) / result.runs;
-    if (!clearSeconds.empty()) {
-        result.medianClearSeconds = Quantile(clearSeconds, 0.5);
-        result.p90ClearSeconds = Quantile(clearSeconds, 0.9);
-    }
-    result.medianHits = Quantile(hits, 0.5);
+    std::vector<RunResult> runs;
+    runs.reserve(results.size());
+    for (std::size_t i = 0; i < results.size(); ++i)
+        if (finished[i])
+            runs.push_back(std::move(results[i]));
+    results.clear();
+    SimulationResult result = Summarize(table, options, std::move(runs));
+    result.stopped = result.runs < total;
     return result;
 }
 

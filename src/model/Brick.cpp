@@ -40,6 +40,11 @@ PaintedBox BoxOf(const Brick& brick) {
     return {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
 }
 
+bool BehindRightWall(const Brick& brick) {
+    const PaintedBox b = BoxOf(brick);
+    return b.left == GridPixelWidth && b.top <= GridPixelHeight && b.bottom >= 0;
+}
+
 int BrickAt(const BrickTable& table, std::int64_t x, std::int64_t y) {
     for (int k = SlotCount - 1; k >= 0; --k) {
         const Brick& b = table[static_cast<std::size_t>(k)];

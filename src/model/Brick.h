@@ -57,6 +57,12 @@ struct PaintedBox {
 };
 PaintedBox BoxOf(const Brick& brick);
 
+// True when the canvas draws the brick only in its last pixel column,
+// x = 360, the column of the grid's right line: the playing field's right
+// wall stands there, so no ball ever reaches such a brick. Hardness is not
+// looked at.
+bool BehindRightWall(const Brick& brick);
+
 // The slot of the brick drawn at pixel (x, y): the highest slot (0..480)
 // with a brick whose painted box covers it, as the redraw paints the slots
 // in order. -1 if no brick covers it.

@@ -279,6 +279,10 @@ class Checker : public StageReadObserver {
                 design(k, b.Height != CellHeight ? StageField::Height : StageField::Width,
                        brick + " is " + std::to_string(b.Width) + " x " + std::to_string(b.Height) +
                            " pixels (width x height), not 30 x 10");
+            if (BehindRightWall(b))
+                design(k, StageField::X,
+                       brick + " is drawn only in column 360, behind the right wall: no ball "
+                               "can reach it");
             if (b.Hardness > 30)
                 design(k, StageField::Hardness,
                        brick + " has hardness " + std::to_string(b.Hardness) +

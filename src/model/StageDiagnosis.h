@@ -1,7 +1,8 @@
 // The diagnosis of a read: what reading a stage file as the editor's Open
 // does stores and leaves out, and where (fields not stored, a file that ends
 // inside a record, a 481st record and text after it, records out of step with
-// the lines), and bricks the editor could not have placed; and one verdict
+// the lines), bricks the editor could not have placed and bricks drawn where
+// no ball reaches them (behind the right wall); and one verdict
 // on it, for every program that must decide whether a file can be taken as
 // it is. Standard C++ only.
 #pragma once

@@ -81,7 +81,7 @@ inline std::string WhatOverlaps(const Game& game) {
             overlaps(brick.box.left, brick.box.top, brick.box.right, brick.box.bottom))
             return "inside the brick of slot " + std::to_string(brick.slot);
     }
-    if (overlaps(game.paddleX(), Game::PaddleTop, game.paddleX() + Game::PaddleWidth,
+    if (overlaps(game.paddleX(), Game::PaddleTop, game.paddleX() + game.paddleWidth(),
                  Game::PaddleTop + Game::PaddleHeight))
         return "inside the paddle";
     return {};

@@ -1,4 +1,5 @@
 #include "Game.h"
+#include "GameMath.h"
 #include "Stages.h"
 
 #include <gtest/gtest.h>
@@ -101,16 +102,42 @@ TEST(Game, TakesTheBricksInPlayFromTheTable) {
     EXPECT_EQ(game.bricks()[0].hardness, 3);
 }
 
-TEST(Game, AStageWithNoBrickInPlayIsClearedAtOnce) {
+// Bricks off the canvas are not in play; a brick drawn only in the canvas's
+// last column stands behind the right wall and is counted as out of reach.
+// With nothing in play the game is over before it starts, and not cleared.
+TEST(Game, AStageWithNoBrickInPlayHasNothingToPlay) {
     BrickTable table{};
-    table[3] = Brick{0, 500, 30, 10, 0, 5}; // below the canvas
+    table[3] = Brick{0, 500, 30, 10, 0, 5};  // below the canvas
+    table[11] = Brick{359, 0, 30, 10, 0, 2}; // drawn in column 360 only
+    table[480] = Brick{359, 390, 2, 2, 0, 1};
+    for (const bool withPlayer : {false, true}) {
+        GameOptions options;
+        if (withPlayer)
+            options.player = PlayerKind::Expert;
+        Game game(table, options);
+        EXPECT_TRUE(game.bricks().empty());
+        EXPECT_EQ(game.stats().bricksOutOfReach, 2);
+        EXPECT_EQ(game.outOfReach(), (std::vector<int>{11, 480}));
+        EXPECT_TRUE(game.stats().nothingToPlay());
+        EXPECT_FALSE(game.stats().cleared);
+        EXPECT_TRUE(game.over());
+        EXPECT_FALSE(game.launch(0));
+        EXPECT_FALSE(game.placeBall(100, 100, 0, -1));
+        game.step();
+        EXPECT_EQ(game.stats().steps, 0);
+        EXPECT_TRUE(game.ball().waiting);
+    }
+
+    // Beside a brick in play, the one behind the wall is still out of reach,
+    // and clearing the other clears the stage.
+    table[200] = BrickAt(150, 300, 210, 310);
     GameOptions options;
-    options.autoPlay = true;
+    options.player = PlayerKind::Expert;
     Game game(table, options);
+    EXPECT_EQ(game.stats().bricksAtStart, 1);
+    EXPECT_EQ(game.stats().bricksOutOfReach, 2);
+    ASSERT_TRUE(StepUntil(game, 240 * 60, [&] { return game.over(); }));
     EXPECT_TRUE(game.stats().cleared);
-    game.step();
-    EXPECT_EQ(game.stats().steps, 0);
-    EXPECT_TRUE(game.ball().waiting);
 }
 
 // The properties that hold after every step, over random stages (bricks
@@ -127,6 +154,13 @@ TEST(GameProperties, HoldAfterEveryStepOverRandomStages) {
         options.seed = seed;
         options.speedFactor = speeds[seed % 5];
         options.autoPlay = seed % 2 == 0;
+        if (seed % 4 == 1)
+            options.player = seed % 3 == 0 ? PlayerKind::Expert : PlayerKind::Casual;
+        // Rules from one end of their ranges to the other.
+        options.settings.paddleWidth = std::vector{6.0, 48.0, 60.0, 80.0, 200.0, 360.0}[seed % 6];
+        options.settings.ballSpeed = std::vector{30.0, 240.0, 360.0, 3000.0}[seed % 4];
+        options.settings.speedUp = std::vector{0.0, 0.02, 1.0}[seed % 3];
+        options.settings.speedCap = std::vector{1.0, 1.5, 10.0}[seed % 3];
         Game game(table, options);
         std::int64_t hits = 0;
         for (int step = 0; step < 2500 && !game.stats().cleared; ++step) {
@@ -153,7 +187,7 @@ TEST(GameProperties, HoldAfterEveryStepOverRandomStages) {
                 ASSERT_GE(std::abs(ball.dy), MinVertical - 1e-12) << where();
             }
             ASSERT_GE(game.paddleX(), 0);
-            ASSERT_LE(game.paddleX(), Game::FieldWidth - Game::PaddleWidth);
+            ASSERT_LE(game.paddleX(), Game::FieldWidth - game.paddleWidth());
 
             const GameStats& s = game.stats();
             ASSERT_GE(s.hits, hits) << where();
@@ -270,6 +304,8 @@ TEST(Game, ReplayingTheSameInputsGivesTheSameGame) {
 
 // The ball comes straight down at x 177..183 (centre 180); the paddle is
 // moved so that the ball's centre meets it `offset` px from its middle.
+// Offsets on a 60 px paddle, scaled to the paddle's width: the paddle rule
+// runs over the half width, whatever it is.
 TEST(Game, WhereTheBallMeetsThePaddleSetsTheAngle) {
     struct Case {
         double offset;
@@ -277,19 +313,120 @@ TEST(Game, WhereTheBallMeetsThePaddleSetsTheAngle) {
     };
     const Case cases[] = {{0, 0},   {15, 35},   {-15, -35}, {29, 29 * 70 / 30.0},
                           {30, 70}, {-30, -70}, {32.5, 70}, {-32.5, -70}};
+    for (const double width : {60.0, 48.0, 80.0}) {
+        for (const Case& c : cases) {
+            // Within the half width in proportion; beyond the end by as much.
+            const double offset =
+                std::abs(c.offset) <= 30
+                    ? c.offset * width / 60
+                    : std::copysign(width / 2 + std::abs(c.offset) - 30, c.offset);
+            GameOptions options;
+            options.speedFactor = 4;
+            options.settings.paddleWidth = width;
+            Game game(AlmostEmpty(), options);
+            EXPECT_EQ(game.paddleWidth(), width);
+            game.launch(0);
+            game.setPaddleTarget(180 - offset);
+            ASSERT_TRUE(StepUntil(game, 10000, [&] { return game.stats().paddleHits == 1; }))
+                << c.offset;
+            EXPECT_EQ(game.paddleX() + width / 2, 180 - offset);
+            const double a = c.degrees * Pi / 180;
+            EXPECT_NEAR(game.ball().dx, std::sin(a), 1e-12) << width << ": " << c.offset;
+            EXPECT_NEAR(game.ball().dy, -std::cos(a), 1e-12) << width << ": " << c.offset;
+            EXPECT_GE(-game.ball().dy, MinVertical - 1e-12);
+        }
+    }
+}
+
+// A ball going straight up and down over the paddle's middle: each contact
+// with the paddle's top makes it faster by the speed-up, up to the cap; a
+// lost ball starts again at the settings' speed.
+TEST(Game, TheBallSpeedsUpAtThePaddleUpToTheCap) {
+    GameOptions options;
+    options.settings = PresetSettings(GamePreset::Hard);
+    options.speedFactor = 2;
+    Game game(AlmostEmpty(), options);
+    EXPECT_EQ(game.ballSpeed(), 720);
+    game.launch(0);
+    double expected = 360;
+    for (int contact = 1; contact <= 30; ++contact) {
+        ASSERT_TRUE(StepUntil(game, 10000, [&] { return game.stats().paddleHits == contact; }));
+        expected = std::min(expected * 1.02, 540.0);
+        EXPECT_EQ(game.ballSpeed(), 2 * expected) << contact;
+    }
+    EXPECT_EQ(game.ballSpeed(), 1080) << "capped at 1.5 times";
+    game.setPaddleTarget(0);
+    ASSERT_TRUE(StepUntil(game, 10000, [&] { return game.stats().livesLost == 1; }));
+    EXPECT_EQ(game.ballSpeed(), 720);
+}
+
+// Two bricks side by side above a ball going straight up: the one that
+// covers more of the ball's top takes the hit, whichever slot it is in; on a
+// tie, the higher slot. The seam runs at x = 177 + `seam` (the ball spans
+// 177..183).
+TEST(Game, OfTwoBricksMetAtOnceTheOneCoveringMoreTakesTheHit) {
+    struct Case {
+        int seam;
+        int leftSlot, rightSlot;
+        int hitSlot;
+    };
+    const Case cases[] = {
+        {4, 5, 6, 5}, {2, 5, 6, 6}, {3, 5, 6, 6}, // the left covers 4, 2 or 3 of 6 px
+        {4, 6, 5, 6}, {2, 6, 5, 5}, {3, 6, 5, 6}, // the same with the slots swapped
+        {1, 5, 6, 6}, {5, 6, 5, 6},
+    };
     for (const Case& c : cases) {
-        GameOptions options;
-        options.speedFactor = 4;
-        Game game(AlmostEmpty(), options);
+        BrickTable table{};
+        const int seam = 177 + c.seam;
+        table[static_cast<std::size_t>(c.leftSlot)] = BrickAt(seam - 30, 100, seam, 110, 5);
+        table[static_cast<std::size_t>(c.rightSlot)] = BrickAt(seam, 100, seam + 30, 110, 5);
+        Game game(table);
         game.launch(0);
-        game.setPaddleTarget(180 - c.offset);
-        ASSERT_TRUE(StepUntil(game, 10000, [&] { return game.stats().paddleHits == 1; }))
-            << c.offset;
-        EXPECT_EQ(game.paddleX() + Game::PaddleWidth / 2.0, 180 - c.offset);
-        const double a = c.degrees * Pi / 180;
-        EXPECT_NEAR(game.ball().dx, std::sin(a), 1e-12) << c.offset;
-        EXPECT_NEAR(game.ball().dy, -std::cos(a), 1e-12) << c.offset;
-        EXPECT_GE(-game.ball().dy, MinVertical - 1e-12);
+        ASSERT_TRUE(StepUntil(game, 10000, [&] { return game.stats().hits == 1; }));
+        for (const PlayBrick& b : game.bricks()) {
+            EXPECT_EQ(b.hardness, b.slot == c.hitSlot ? 4 : 5)
+                << "seam " << c.seam << ", slot " << b.slot;
+        }
+        EXPECT_EQ(game.ball().dy, 1) << "the two make one flat face";
+    }
+}
+
+// No ball leaves a contact flatter than the paddle's flattest angle: one
+// placed flat takes that vertical part, upwards, at the wall; one squeezed
+// in a gap of its own height leaves along it and takes it at its next
+// contact.
+TEST(Game, NoBallLeavesAContactMovingSideways) {
+    const double minVertical = GameCosDegrees(70), maxHorizontal = GameSinDegrees(70);
+    {
+        Game game(AlmostEmpty());
+        ASSERT_TRUE(game.placeBall(100, 300, 1, 0));
+        ASSERT_TRUE(StepUntil(game, 1000, [&] { return game.ball().dx < 0; }));
+        EXPECT_EQ(game.ball().dx, -maxHorizontal);
+        EXPECT_EQ(game.ball().dy, -minVertical);
+    }
+    {
+        Game game(AlmostEmpty());
+        ASSERT_TRUE(game.placeBall(100, 300, -1, 1e-3)); // flat but a little down
+        ASSERT_TRUE(StepUntil(game, 1000, [&] { return game.ball().dx > 0; }));
+        EXPECT_EQ(game.ball().dx, maxHorizontal);
+        EXPECT_EQ(game.ball().dy, minVertical);
+    }
+    {
+        BrickTable table{};
+        table[1] = BrickAt(100, 190, 200, 200, 255); // above the gap
+        table[2] = BrickAt(100, 206, 200, 216, 255); // below it
+        table[3] = BrickAt(0, 0, 1, 1);
+        Game game(table);
+        ASSERT_TRUE(game.placeBall(150, 200, 0, -1));
+        game.step();
+        EXPECT_EQ(game.ball().dx, 1);
+        EXPECT_EQ(game.ball().dy, 0);
+        EXPECT_EQ(game.bricks()[0].hardness, 254) << "the brick above took the hit";
+        EXPECT_EQ(game.bricks()[1].hardness, 255);
+        ASSERT_TRUE(StepUntil(game, 1000, [&] { return game.ball().dx < 0; }));
+        EXPECT_EQ(game.ball().dx, -maxHorizontal) << "off the right wall";
+        EXPECT_EQ(game.ball().dy, -minVertical);
+        EXPECT_EQ(WhatOverlaps(game), "");
     }
 }
 
@@ -468,36 +605,119 @@ TEST(Game, PlaceBallRefusesPlacesTheBallCannotBe) {
     EXPECT_FALSE(game.ball().waiting);
     EXPECT_EQ(game.ball().dx, 0.6);
     EXPECT_EQ(game.ball().dy, -0.8);
+    // Parts too large to square still give the direction.
+    EXPECT_TRUE(game.placeBall(200, 200, 1e308, -1e308));
+    EXPECT_DOUBLE_EQ(game.ball().dx, std::sqrt(0.5));
+    EXPECT_DOUBLE_EQ(game.ball().dy, -std::sqrt(0.5));
 }
 
-TEST(Game, NonsenseInputHasAClearOutcome) {
+// Not a number and infinities are refused at every entry: the constructor
+// throws, the setters say no and change nothing.
+TEST(Game, RefusesNotANumberAndInfinities) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
+    for (const double bad : {nan, inf, -inf}) {
+        GameOptions options;
+        options.speedFactor = bad;
+        EXPECT_THROW(Game(FullStage(1), options), std::invalid_argument) << bad;
+        options = {};
+        options.settings.ballSpeed = bad;
+        EXPECT_THROW(Game(FullStage(1), options), std::invalid_argument) << bad;
+        options = {};
+        options.settings.speedUp = bad;
+        EXPECT_THROW(Game(FullStage(1), options), std::invalid_argument) << bad;
+        options = {};
+        options.settings.speedCap = bad;
+        EXPECT_THROW(Game(FullStage(1), options), std::invalid_argument) << bad;
+        options = {};
+        options.settings.paddleWidth = bad;
+        EXPECT_THROW(Game(FullStage(1), options), std::invalid_argument) << bad;
+    }
     GameOptions options;
-    options.speedFactor = nan;
     options.paddleSpeed = nan;
+    EXPECT_THROW(Game(FullStage(1), options), std::invalid_argument);
+    options.paddleSpeed = -inf;
+    EXPECT_THROW(Game(FullStage(1), options), std::invalid_argument);
+    options.paddleSpeed = inf; // no limit: the paddle is where it is sent
     Game game(FullStage(1), options);
+
+    EXPECT_FALSE(game.setSpeedFactor(nan));
+    EXPECT_FALSE(game.setSpeedFactor(inf));
     EXPECT_EQ(game.speedFactor(), 1);
-    game.setSpeedFactor(-5);
+    EXPECT_TRUE(game.setSpeedFactor(-5)); // finite: clamped
     EXPECT_GT(game.speedFactor(), 0);
-    game.setSpeedFactor(inf);
+    EXPECT_TRUE(game.setSpeedFactor(1e9));
     EXPECT_EQ(game.speedFactor(), 10000);
     game.setSpeedFactor(1);
 
-    game.setPaddleTarget(nan); // ignored: the paddle stays in the middle
+    for (const double bad : {nan, inf, -inf})
+        EXPECT_FALSE(game.setPaddleTarget(bad));
     game.step();
-    EXPECT_EQ(game.paddleX(), 150);
-    game.setPaddleTarget(inf); // to the right wall
-    for (int i = 0; i < 240; ++i)
-        game.step();
+    EXPECT_EQ(game.paddleX(), 150) << "the paddle stays in the middle";
+    EXPECT_TRUE(game.setPaddleTarget(1e300)); // far but finite: to the right wall
+    game.step();
     EXPECT_EQ(game.paddleX(), Game::FieldWidth - Game::PaddleWidth);
 
-    game.launch(nan); // straight up
-    EXPECT_EQ(game.ball().dx, 0);
-    EXPECT_EQ(game.ball().dy, -1);
-    game.launch(30); // already moving: nothing
-    EXPECT_EQ(game.ball().dx, 0);
+    for (const double bad : {nan, inf, -inf})
+        EXPECT_FALSE(game.launch(bad));
+    EXPECT_TRUE(game.ball().waiting);
+    EXPECT_FALSE(game.placeBall(100, inf, 0, -1));
+    EXPECT_FALSE(game.placeBall(100, 200, inf, -1));
+    EXPECT_TRUE(game.launch(1e300)); // finite: clamped to 70 degrees
+    EXPECT_NEAR(game.ball().dx, std::sin(70 * Pi / 180), 1e-15);
+    EXPECT_FALSE(game.launch(30)) << "already moving";
     for (int i = 0; i < 240; ++i)
         game.step();
     EXPECT_EQ(WhatOverlaps(game), "");
+}
+
+TEST(GameClock, ShowsMinutesAndFromAnHourOnHours) {
+    struct Case {
+        double seconds;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, "0:00.0"},           {187.59, "3:07.5"},
+        {59.99, "0:59.9"},       {-3, "0:00.0"},
+        {3599.95, "59:59.9"},    {3600, "1:00:00.0"},
+        {4502.16, "1:15:02.1"},  {7200, "2:00:00.0"},
+        {360000, "100:00:00.0"}, {1e15, "277777777777:46:40.0"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GameClock(c.seconds), c.text) << c.seconds;
+    for (const double bad :
+         {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+          -std::numeric_limits<double>::infinity(), 1.1e15, 1e300})
+        EXPECT_THROW(GameClock(bad), std::invalid_argument) << bad;
+}
+
+TEST(GameSettings, PresetsAndRanges) {
+    EXPECT_EQ(GameSettings{}, PresetSettings(GamePreset::Normal)) << "today's game is normal";
+    EXPECT_EQ(PresetSettings(GamePreset::Easy), (GameSettings{240, 0, 1, 80}));
+    EXPECT_EQ(PresetSettings(GamePreset::Normal), (GameSettings{300, 0, 1, 60}));
+    EXPECT_EQ(PresetSettings(GamePreset::Hard), (GameSettings{360, 0.02, 1.5, 48}));
+    for (const GamePreset p : {GamePreset::Easy, GamePreset::Normal, GamePreset::Hard}) {
+        EXPECT_EQ(PresetFromName(PresetName(p)), p);
+        EXPECT_EQ(SettingsProblem(PresetSettings(p)), "");
+    }
+    EXPECT_EQ(PresetFromName("Hard"), std::nullopt);
+    EXPECT_EQ(PresetFromName(""), std::nullopt);
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        GameSettings settings;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {{30, 0, 1, 6}, ""},
+        {{3000, 1, 10, 360}, ""},
+        {{29.9, 0, 1, 60}, "the ball speed must be from 30 to 3000 px/s"},
+        {{nan, 0, 1, 60}, "the ball speed must be from 30 to 3000 px/s"},
+        {{300, -0.01, 1, 60}, "the speed-up per paddle contact must be from 0 to 1"},
+        {{300, 0, 0.5, 60}, "the speed cap must be from 1 to 10 times the ball speed"},
+        {{300, 0, 1, 5}, "the paddle width must be from 6 to 360 px"},
+        {{300, 0, 1, 361}, "the paddle width must be from 6 to 360 px"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SettingsProblem(c.settings), c.problem);
 }

@@ -96,3 +96,28 @@ TEST(BrickAt, FindsTheHighestSlotWhosePaintedBoxCoversThePoint) {
     EXPECT_EQ(box.right, 33021);
     EXPECT_EQ(box.top, -32767);
 }
+
+// The canvas draws column 360 (the grid's right line) but the field's right
+// wall stands there: a brick drawn in that column alone is out of reach.
+TEST(BehindRightWall, IsABrickDrawnOnlyInTheCanvasLastColumn) {
+    struct Case {
+        Brick brick;
+        bool behind;
+    };
+    const Case cases[] = {
+        {{359, 0, 30, 10, 0, 1}, true},   // pixels 360..388: only 360 is on the canvas
+        {{359, 390, 2, 255, 0, 1}, true}, // one pixel wide, down to the last row
+        {{359, 399, 2, 2, 0, 1}, true},   // the canvas's bottom-right pixel
+        {{359, 0, 30, 10, 0, 0}, true},   // hardness is not looked at
+        {{358, 0, 30, 10, 0, 1}, false},  // column 359 is in the field
+        {{360, 0, 0, 10, 0, 1}, false},   // corners 361 and 359: from 359
+        {{359, 0, 1, 10, 0, 1}, false},   // corners 360 and 359
+        {{360, 0, 30, 10, 0, 1}, false},  // from 361: not drawn at all
+        {{359, 400, 2, 10, 0, 1}, false}, // below the canvas
+        {{359, -20, 2, 10, 0, 1}, false}, // above it
+        {{359, -10, 2, 12, 0, 1}, true},  // reaching down to row 1
+        {{330, 0, 30, 10, 0, 1}, false},  // the last cell
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(BehindRightWall(c.brick), c.behind) << c.brick.X << "," << c.brick.Y;
+}

@@ -105,3 +105,29 @@ TEST(ReadVerdict, TellsCleanLossyAndNotAStage) {
     }
     std::filesystem::remove(path);
 }
+
+// A brick the canvas draws only in column 360 gets a design warning at its X;
+// one that reaches column 359 does not.
+TEST(StageCheck, WarnsOfBricksBehindTheRightWall) {
+    const std::string text = Stage({{3, "1,255,10,30,359,0"},   // slot 2: pixels 360..388
+                                    {5, "2,255,10,30,358,40"},  // slot 4: reaches 359
+                                    {9, "1,255,2,2,359,399"}}); // slot 8: pixel (360, 400)
+    std::istringstream in(text);
+    const StageCheck check = CheckStage(*in.rdbuf());
+    std::vector<std::string> behind;
+    for (const Diagnostic& d : check.diagnostics) {
+        if (d.message.find("behind the right wall") == std::string::npos)
+            continue;
+        EXPECT_EQ(d.severity, Diagnostic::Severity::Warning);
+        EXPECT_EQ(d.kind, Diagnostic::Kind::Design);
+        EXPECT_EQ(d.field, static_cast<int>(StageField::X));
+        EXPECT_EQ(d.at.line, static_cast<std::uint64_t>(d.slot + 1));
+        behind.push_back(d.message);
+    }
+    const std::vector<std::string> expected = {
+        "brick of slot 2 is drawn only in column 360, behind the right wall: no ball can reach it",
+        "brick of slot 8 is drawn only in column 360, behind the right wall: no ball can reach it",
+    };
+    EXPECT_EQ(behind, expected);
+    EXPECT_EQ(check.Verdict(), ReadVerdict{}) << "a warning, not an error";
+}

@@ -484,8 +484,8 @@ class TestDovraneStage : public QObject {
         const double p90 = a.value(QStringLiteral("p90ClearSeconds")).toDouble();
         QVERIFY(median > 0 && p90 >= median);
         const QJsonObject b = QJsonDocument::fromJson(lines[1]).object();
-        QCOMPARE(b.value(QStringLiteral("bricks")).toInt(), 0); // nothing to clear: cleared at once
-        QCOMPARE(b.value(QStringLiteral("clearedShare")).toDouble(), 1.0);
+        QCOMPARE(b.value(QStringLiteral("bricks")).toInt(), 0); // nothing to play: nothing cleared
+        QCOMPARE(b.value(QStringLiteral("clearedShare")).toDouble(), 0.0);
 
         const ToolRun again = RunTool(args, dir->path());
         QCOMPARE(again.out, first.out);
