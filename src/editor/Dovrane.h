@@ -69,6 +69,8 @@ class Dovrane : public QMainWindow {
     // brings forward.
     void play_Click();
     PlayWindow* PlayWindowShown() const;
+    // Asks for the play window's rules; they apply from its next start.
+    void playSettings_Click();
 
     // Opens the stage file at name as Open does once a name is chosen: the
     // command line and a file dropped on the window come here. False when
