@@ -99,11 +99,14 @@ QString PlayWindow::StatusText() const {
             .arg(QString::fromStdString(GameClock(s.seconds())))
             .arg(s.hits)
             .arg(s.livesLost);
-    return QStringLiteral("残り %1　ヒット %2　時間 %3　ミス %4")
-        .arg(s.bricksLeft)
-        .arg(s.hits)
-        .arg(QString::fromStdString(GameClock(s.seconds())))
-        .arg(s.livesLost);
+    QString line = QStringLiteral("残り %1　ヒット %2　時間 %3　ミス %4")
+                       .arg(s.bricksLeft)
+                       .arg(s.hits)
+                       .arg(QString::fromStdString(GameClock(s.seconds())))
+                       .arg(s.livesLost);
+    if (FastForward() > 1)
+        line += QStringLiteral("　%1倍速").arg(FastForward());
+    return line;
 }
 
 QString PlayWindow::HintText() const {
@@ -173,6 +176,7 @@ void PlayWindow::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_F:
         fastForward_ = (fastForward_ + 1) % std::size(FastForwards);
         UpdateTitle();
+        update();
         break;
     case Qt::Key_R:
         Restart();

@@ -55,8 +55,9 @@ class PlayWindow : public QWidget {
     int FastForward() const { return FastForwards[fastForward_]; }
     // True while the window draws at the screen's rate.
     bool Animating() const { return frames_.isActive(); }
-    // The first line under the field: bricks left, hits, time, lives lost;
-    // "クリア！" with the time once the last brick is gone.
+    // The first line under the field: bricks left, hits, time, lives lost,
+    // and "4倍速" or "16倍速" while fast-forwarding; "クリア！" with the time
+    // once the last brick is gone. Times are game time.
     QString StatusText() const;
     // The second line: what the game waits for, and the keys.
     QString HintText() const;
