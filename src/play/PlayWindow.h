@@ -42,8 +42,8 @@ class PlayWindow : public QWidget {
     // A new game on the editor's current stage, with the stored play
     // settings; auto play and fast forward stay as they are.
     void Restart();
-    // How fast the game runs: 1 moves the ball at 300 px/s. Kept for later
-    // games.
+    // How fast the ball and the paddle move: 1 moves the ball at the play
+    // settings' speed. Kept for later games.
     void SetSpeedFactor(double factor);
 
     const Game& CurrentGame() const { return *game_; }
