@@ -121,6 +121,12 @@ void OptionDialog1::Label2_Click(int Index) {
     Module1::CurrentColor = color;
 }
 
+void OptionDialog1::ShowBrush(const Brush& brush) {
+    Picture1->SetBackColor(brush.Color);
+    Module1::CurrentColor = brush.Color;
+    Hardness->SetListIndex(brush.Hardness - 1); // sets CurrentHardness as a choice does
+}
+
 void OptionDialog1::Command1_Click(int Index) {
     if (Index == 0) {
         Module1::PaletteOpen = 0;
