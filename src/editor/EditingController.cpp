@@ -120,6 +120,16 @@ void EditingController::MouseDown(int button, int shift, double x, double y) {
 }
 
 void EditingController::MouseMove(int button, int /*shift*/, double x, double y) {
+    // A move with no button held ends a gesture whose release went elsewhere
+    // (to a message box that opened during it): what it has not yet put into
+    // the stage is dropped.
+    if (gesture_ && button == 0) {
+        if (!picking_)
+            tool_->Cancel(*this);
+        EndStroke();
+        gesture_ = false;
+        picking_ = false;
+    }
     if (!gesture_ || picking_) {
         lastPointer_ = QPointF(x, y);
         if (!gesture_)

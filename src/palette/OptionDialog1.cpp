@@ -8,6 +8,8 @@
 #include <QGroupBox>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace dovrane {
 
 namespace {
@@ -124,7 +126,8 @@ void OptionDialog1::Label2_Click(int Index) {
 void OptionDialog1::ShowBrush(const Brush& brush) {
     Picture1->SetBackColor(brush.Color);
     Module1::CurrentColor = brush.Color;
-    Hardness->SetListIndex(brush.Hardness - 1); // sets CurrentHardness as a choice does
+    // Sets CurrentHardness as a choice does; the list offers 1 to 30.
+    Hardness->SetListIndex(std::clamp(brush.Hardness - 1, 0, Hardness->count() - 1));
 }
 
 void OptionDialog1::Command1_Click(int Index) {

@@ -277,6 +277,16 @@ class TestTools : public QObject, protected EditorFixture {
         Release(canvas(), Qt::RightButton, 95, 15);
         QCOMPARE(w->brickTable()[0], PlacedBrick(0, Painting));
         QCOMPARE(steps(), 1);
+
+        // A release that goes elsewhere: the next move without a button ends
+        // the shape unplaced.
+        Press(canvas(), Qt::LeftButton, 5, 25);
+        Move(canvas(), 1, 95, 45);
+        QCOMPARE(shown(45, 35), Red);
+        Move(canvas(), 0, 100, 50);
+        QVERIFY(screenIsKeptImage());
+        QCOMPARE(steps(), 1);
+        QCOMPARE(w->brickTable()[SlotOf(1, 3)], Brick{});
     }
 
     // The eyedropper, or Ctrl+click with any tool, makes the clicked brick's
