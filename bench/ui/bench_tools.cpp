@@ -15,13 +15,14 @@
 #include "Dovrane.h"
 #include "Fonts.h"
 #include "MenuItem.h"
+#include "PaintRecorder.h"
 #include "StageDocument.h"
+#include "UiBench.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPaintEvent>
 
 #include <algorithm>
 #include <cstdio>
@@ -30,32 +31,10 @@
 #include <memory>
 #include <vector>
 
-#include <time.h>
-
 using namespace dovrane;
+using dovrane::test::PaintRecorder;
 
 namespace {
-
-double ThreadSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-// Runs the repaints that the canvas asked for.
-void Repaint() {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
-}
-
-// The region of the canvas that the repaints after it was installed covered.
-struct PaintRecorder : QObject {
-    QRegion painted;
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint)
-            painted += static_cast<QPaintEvent*>(e)->region();
-        return false;
-    }
-};
 
 class Bench {
   public:
@@ -141,8 +120,7 @@ BrickTable FullStage() {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    PreferOffscreen();
     QApplication app(argc, argv);
     RegisterFontSubstitutions();
     const int runs = argc > 1 ? std::atoi(argv[1]) : 200;

@@ -142,6 +142,8 @@ class Dovrane : public QMainWindow {
     bool HasSelection() const;
     // Puts the selected cells on the clipboard; false when there are none.
     bool CopySelection();
+    // Empties the selected cells as one step named step.
+    void DeleteSelection(const QString& step);
     void Flip(FlipAxis axis, const QString& step);
 
     StageDocument* stage_ = nullptr;

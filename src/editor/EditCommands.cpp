@@ -108,19 +108,19 @@ void Dovrane::copy_Click() {
 }
 
 void Dovrane::cut_Click() {
-    if (!CopySelection())
-        return;
-    SelectionTool* selection = editing_->Selection();
-    editing_->Edit(QStringLiteral("切り取り"),
-                   [selection](ToolHost& host) { selection->Delete(host); });
+    if (CopySelection())
+        DeleteSelection(QStringLiteral("切り取り"));
 }
 
 void Dovrane::erase_Click() {
+    DeleteSelection(QStringLiteral("削除"));
+}
+
+void Dovrane::DeleteSelection(const QString& step) {
     if (!HasSelection())
         return;
     SelectionTool* selection = editing_->Selection();
-    editing_->Edit(QStringLiteral("削除"),
-                   [selection](ToolHost& host) { selection->Delete(host); });
+    editing_->Edit(step, [selection](ToolHost& host) { selection->Delete(host); });
 }
 
 void Dovrane::paste_Click() {

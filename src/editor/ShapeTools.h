@@ -39,23 +39,26 @@ class ShapeTool : public Tool {
     std::vector<int> shown_; // those and, while mirror painting is on, their images
 };
 
-class FillTool : public Tool {
+// A tool that acts on the press alone.
+class ClickTool : public Tool {
+  public:
+    void Move(ToolHost& /*host*/, const ToolEvent& /*event*/) override {}
+    void Release(ToolHost& /*host*/, const ToolEvent& /*event*/) override {}
+};
+
+class FillTool : public ClickTool {
   public:
     QString StepName() const override;
     void Press(ToolHost& host, const ToolEvent& event) override;
-    void Move(ToolHost& /*host*/, const ToolEvent& /*event*/) override {}
-    void Release(ToolHost& /*host*/, const ToolEvent& /*event*/) override {}
 
   private:
     std::vector<int> cells_;
 };
 
-class EyedropperTool : public Tool {
+class EyedropperTool : public ClickTool {
   public:
     QString StepName() const override;
     void Press(ToolHost& host, const ToolEvent& event) override;
-    void Move(ToolHost& /*host*/, const ToolEvent& /*event*/) override {}
-    void Release(ToolHost& /*host*/, const ToolEvent& /*event*/) override {}
 
     // Takes the colour and hardness of the brick drawn at (x, y) into the
     // palette; nothing where no brick is drawn. A hardness that the palette

@@ -5,6 +5,7 @@
 #include "MenuItem.h"
 #include "Module1.h"
 #include "OptionDialog1.h"
+#include "PaintRecorder.h"
 #include "UiTest.h"
 
 #include <QMenuBar>
@@ -335,14 +336,7 @@ class TestEditor : public QObject, protected EditorFixture {
     }
 
     void aTickRepaintsOnlyTheBoxesItChanged() {
-        struct PaintRecorder : QObject {
-            QRegion painted;
-            bool eventFilter(QObject*, QEvent* e) override {
-                if (e->type() == QEvent::Paint)
-                    painted += static_cast<QPaintEvent*>(e)->region();
-                return false;
-            }
-        } recorder;
+        PaintRecorder recorder;
         tick();
         QCoreApplication::processEvents();
         canvas()->installEventFilter(&recorder);

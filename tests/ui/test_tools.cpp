@@ -10,6 +10,7 @@
 #include "MenuItem.h"
 #include "Module1.h"
 #include "OptionDialog1.h"
+#include "PaintRecorder.h"
 #include "UiTest.h"
 
 #include <QClipboard>
@@ -39,6 +40,15 @@ const char* const ToolNames[] = {"pen",  "line",   "rectangle", "frame",
 
 Brick BrickIn(int column, int row, std::int32_t color, std::uint8_t hardness) {
     return PlacedBrick(SlotOf(column, row), Brush{color, hardness});
+}
+
+// A red brick of hardness 3 and a blue one of hardness 5 in two cells.
+BrickTable RedAndBlue(int redColumn, int redRow, int blueColumn, int blueRow) {
+    BrickTable t{};
+    t[static_cast<std::size_t>(SlotOf(redColumn, redRow))] = BrickIn(redColumn, redRow, Red, 3);
+    t[static_cast<std::size_t>(SlotOf(blueColumn, blueRow))] =
+        BrickIn(blueColumn, blueRow, Blue, 5);
+    return t;
 }
 
 // The slots from (column0, row0) to (column1, row1); with edge, only those
@@ -358,9 +368,7 @@ class TestTools : public QObject, protected EditorFixture {
     // inside it, or Ctrl with an arrow, moves its bricks (and only those,
     // mirror painting or not); Esc lets go of it.
     void theSelectionMovesItsBricks() {
-        BrickTable t{};
-        t[SlotOf(1, 1)] = BrickIn(1, 1, Red, 3);
-        t[SlotOf(3, 2)] = BrickIn(3, 2, Blue, 5);
+        BrickTable t = RedAndBlue(1, 1, 3, 2);
         t[0] = BrickIn(0, 0, White, 1); // outside the selection
         setStage(t);
         key(Qt::Key_M);
@@ -375,11 +383,8 @@ class TestTools : public QObject, protected EditorFixture {
         QCOMPARE(Pixel(canvas(), 30, 15), Back);
 
         drag(Qt::LeftButton, {45, 15}, {165, 45}); // four columns right, three rows down
-        BrickTable moved = t;
-        moved[SlotOf(1, 1)] = Brick{};
-        moved[SlotOf(3, 2)] = Brick{};
-        moved[SlotOf(5, 4)] = BrickIn(5, 4, Red, 3);
-        moved[SlotOf(7, 5)] = BrickIn(7, 5, Blue, 5);
+        BrickTable moved = RedAndBlue(5, 4, 7, 5);
+        moved[0] = t[0];
         QCOMPARE(w->brickTable(), moved);
         QCOMPARE(lastStep(), QStringLiteral("移動"));
         tick();
@@ -422,9 +427,7 @@ class TestTools : public QObject, protected EditorFixture {
     // own form and stage records as text; a second editor pastes them where
     // they were copied from, or at the pointer, until Enter or a click.
     void cutCopyAndPasteRoundTripBetweenTwoWindows() {
-        BrickTable t{};
-        t[SlotOf(1, 1)] = BrickIn(1, 1, Red, 3);
-        t[SlotOf(3, 2)] = BrickIn(3, 2, Blue, 5);
+        const BrickTable t = RedAndBlue(1, 1, 3, 2);
         setStage(t);
         key(Qt::Key_S);
         drag(Qt::LeftButton, {35, 15}, {95, 25});
@@ -540,24 +543,16 @@ class TestTools : public QObject, protected EditorFixture {
 
     // Flips turn over the selection, or the whole stage when there is none.
     void flipsTurnTheSelectionOrTheWholeStage() {
-        BrickTable t{};
-        t[0] = BrickIn(0, 0, Red, 3);
-        t[SlotOf(2, 1)] = BrickIn(2, 1, Blue, 5);
+        const BrickTable t = RedAndBlue(0, 0, 2, 1);
         setStage(t);
         ItemOf(w, "flipHorizontal")->Action()->trigger();
-        BrickTable flipped{};
-        flipped[SlotOf(11, 0)] = BrickIn(11, 0, Red, 3);
-        flipped[SlotOf(9, 1)] = BrickIn(9, 1, Blue, 5);
-        QCOMPARE(w->brickTable(), flipped);
+        QCOMPARE(w->brickTable(), RedAndBlue(11, 0, 9, 1));
         QCOMPARE(lastStep(), QStringLiteral("左右反転"));
 
         key(Qt::Key_S);
         drag(Qt::LeftButton, {275, 5}, {355, 15});
         ItemOf(w, "flipVertical")->Action()->trigger();
-        BrickTable within{};
-        within[SlotOf(11, 1)] = BrickIn(11, 1, Red, 3);
-        within[SlotOf(9, 0)] = BrickIn(9, 0, Blue, 5);
-        QCOMPARE(w->brickTable(), within);
+        QCOMPARE(w->brickTable(), RedAndBlue(11, 1, 9, 0));
         QCOMPARE(lastStep(), QStringLiteral("上下反転"));
         w->undo_Click();
         w->undo_Click();
@@ -626,14 +621,7 @@ class TestTools : public QObject, protected EditorFixture {
         setStage(t);
         key(Qt::Key_F);
         QCoreApplication::processEvents();
-        struct PaintRecorder : QObject {
-            QRegion painted;
-            bool eventFilter(QObject*, QEvent* e) override {
-                if (e->type() == QEvent::Paint)
-                    painted += static_cast<QPaintEvent*>(e)->region();
-                return false;
-            }
-        } recorder;
+        PaintRecorder recorder;
         canvas()->installEventFilter(&recorder);
         click(45, 15);
         tick();
