@@ -421,6 +421,14 @@ class TestTools : public QObject, protected EditorFixture {
         for (int i = 0; i < 5; ++i)
             w->undo_Click();
         QCOMPARE(w->brickTable(), t);
+
+        // Another tool lets go of the selection, and its outline goes.
+        drag(Qt::LeftButton, {35, 15}, {95, 25});
+        QVERIFY(ItemOf(w, "cut")->Action()->isEnabled());
+        key(Qt::Key_B);
+        QVERIFY(!ItemOf(w, "cut")->Action()->isEnabled());
+        tick();
+        QVERIFY(screenIsKeptImage());
     }
 
     // Cut, copy and paste go through the system clipboard: the cells in our
@@ -610,6 +618,15 @@ class TestTools : public QObject, protected EditorFixture {
         QTest::keyClick(palette, Qt::Key_M);
         QCOMPARE(checkedTools(), QStringList{QStringLiteral("line")});
         QVERIFY(ItemOf(w, "mirror")->Action()->isChecked());
+        // And the menu items do what the keys do; the checked one stays checked.
+        ItemOf(w, "fill")->Action()->trigger();
+        ItemOf(w, "fill")->Action()->trigger();
+        QCOMPARE(checkedTools(), QStringList{QStringLiteral("fill")});
+        ItemOf(w, "mirror")->Action()->trigger();
+        QVERIFY(!ItemOf(w, "mirror")->Action()->isChecked());
+        click(45, 23);
+        QCOMPARE(w->brickTable()[0], PlacedBrick(0, Painting)); // the fill of the empty stage
+        QCOMPARE(w->brickTable()[479], PlacedBrick(479, Painting));
     }
 
     // A fill repaints the cells it changed and nothing else.
