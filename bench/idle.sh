@@ -43,6 +43,9 @@ bare=$build/bench/ui/bare_window
 reference=$build/bench/ui/reference_window
 
 tmp=$(mktemp -d)
+# The editor's recovery copies go to a folder of this run's own: copies left by
+# other runs would be offered at start, with a question in front of the windows.
+export XDG_STATE_HOME=$tmp/state
 children=()
 cleanup() {
     local p

@@ -29,6 +29,7 @@
 #include "Dovrane.h"
 #include "Fonts.h"
 #include "MenuItem.h"
+#include "UiBench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -45,7 +46,6 @@
 #include <string>
 #include <vector>
 
-#include <time.h>
 #include <unistd.h>
 
 using namespace dovrane;
@@ -63,17 +63,6 @@ BrickTable FullStage() {
     }
     t[480] = Brick{100, 200, 30, 10, 0x000000FF, 4};
     return t;
-}
-
-double ThreadSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-// Runs the repaints that the canvas asked for.
-void Repaint() {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
 }
 
 // The window in the state the benchmarks start from: full stage, grid on,
@@ -300,9 +289,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 } // namespace
 
 int main(int argc, char** argv) {
-    // The window is real but never appears on a screen.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    PreferOffscreen();
     QApplication app(argc, argv);
     RegisterFontSubstitutions();
     auto editor = std::make_unique<Dovrane>();

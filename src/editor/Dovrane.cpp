@@ -19,7 +19,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 #include <utility>
+#include <vector>
 
 namespace dovrane {
 
@@ -50,6 +52,8 @@ Dovrane::Dovrane(QWidget* parent) : QMainWindow(parent) {
     recovery_ = std::make_unique<Recovery>(*stage_);
     editing_ = new EditingController(*stage_, *Picture1, &Module1::CurrentBrush, this);
     connect(editing_, &EditingController::CanvasPainted, this, &Dovrane::ScheduleRedraw);
+    connect(editing_, &EditingController::BrushPicked, this, &Dovrane::BrushPicked);
+    connect(editing_, &EditingController::SelectionChanged, this, &Dovrane::SelectionChanged);
 
     Label1 = new FormLabel(client);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -91,7 +95,7 @@ struct MenuEntry {
     const char* name;
     const char* caption;
     QList<QKeySequence> keys;
-    void (Dovrane::*handler)();
+    std::function<void(Dovrane*)> handler;
     MenuItem* Dovrane::*field = nullptr;
     bool separatorBefore = false;
 };
@@ -102,6 +106,7 @@ void Dovrane::BuildMenus() {
     const auto key = [](QKeyCombination combination) { return QKeySequence(combination); };
     const auto addMenu = [this](const char* caption, std::initializer_list<MenuEntry> entries) {
         QMenu* menu = menuBar()->addMenu(QString::fromUtf8(caption));
+        std::vector<MenuItem*> items;
         for (const MenuEntry& entry : entries) {
             if (entry.separatorBefore)
                 menu->addSeparator();
@@ -111,10 +116,13 @@ void Dovrane::BuildMenus() {
             // palette's (see ShowPalette), never to the play window.
             item->Action()->setShortcutContext(Qt::WindowShortcut);
             menu->addAction(item->Action());
-            connect(item, &MenuItem::Click, this, entry.handler);
+            connect(item, &MenuItem::Click, this,
+                    [this, handler = entry.handler] { handler(this); });
             if (entry.field)
                 this->*entry.field = item;
+            items.push_back(item);
         }
+        return std::make_pair(menu, items);
     };
     addMenu("ファイル(&F)",
             {{"open", "開く(&O)...", {key(Qt::CTRL | Qt::Key_O)}, &Dovrane::open_Click},
@@ -137,28 +145,90 @@ void Dovrane::BuildMenus() {
               &Dovrane::showHardness},
              {"play", "試遊(&P)", {key(Qt::Key_F5)}, &Dovrane::play_Click, nullptr, true},
              {"playSettings", "試遊の設定(&S)...", {}, &Dovrane::playSettings_Click}});
-    // Undo and redo come after the specified items, which keep their places.
-    addMenu(
-        "編集(&D)",
-        {{"colorDialog", "色の設定(&C)", {key(Qt::CTRL | Qt::Key_C)}, &Dovrane::colorDialog_Click},
-         {"Alldelate", "全消去(&M)", {key(Qt::SHIFT | Qt::Key_Delete)}, &Dovrane::Alldelate_Click},
-         {"undo",
-          "元に戻す(&U)",
-          {key(Qt::CTRL | Qt::Key_Z)},
-          &Dovrane::undo_Click,
-          &Dovrane::undo,
-          true},
-         {"redo",
-          "やり直し(&R)",
-          {key(Qt::CTRL | Qt::Key_Y), key(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
-          &Dovrane::redo_Click,
-          &Dovrane::redo}});
+    // Undo and redo, then the selection's commands, come after the specified
+    // items, which keep their places.
+    QMenu* edit =
+        addMenu(
+            "編集(&D)",
+            {{"colorDialog",
+              "色の設定(&C)",
+              {key(Qt::CTRL | Qt::Key_C)},
+              &Dovrane::colorDialog_Click,
+              &Dovrane::colorDialog},
+             {"Alldelate",
+              "全消去(&M)",
+              {key(Qt::SHIFT | Qt::Key_Delete)},
+              &Dovrane::Alldelate_Click},
+             {"undo",
+              "元に戻す(&U)",
+              {key(Qt::CTRL | Qt::Key_Z)},
+              &Dovrane::undo_Click,
+              &Dovrane::undo,
+              true},
+             {"redo",
+              "やり直し(&R)",
+              {key(Qt::CTRL | Qt::Key_Y), key(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
+              &Dovrane::redo_Click,
+              &Dovrane::redo},
+             {"cut",
+              "切り取り(&T)",
+              {key(Qt::CTRL | Qt::Key_X)},
+              &Dovrane::cut_Click,
+              &Dovrane::cut,
+              true},
+             {"copy",
+              "コピー(&Y)",
+              {key(Qt::CTRL | Qt::Key_Insert)},
+              &Dovrane::copy_Click,
+              &Dovrane::copy},
+             {"paste",
+              "貼り付け(&P)",
+              {key(Qt::CTRL | Qt::Key_V), key(Qt::SHIFT | Qt::Key_Insert)},
+              &Dovrane::paste_Click},
+             {"erase", "削除(&E)", {key(Qt::Key_Delete)}, &Dovrane::erase_Click, &Dovrane::erase},
+             {"flipHorizontal", "左右反転(&H)", {}, &Dovrane::flipHorizontal_Click, nullptr, true},
+             {"flipVertical", "上下反転(&V)", {}, &Dovrane::flipVertical_Click}})
+            .first;
+    const auto tool = [](int index) { return [index](Dovrane* w) { w->Tool_Click(index); }; };
+    const std::vector<MenuItem*> tools =
+        addMenu("ツール(&T)",
+                {{"pen", "ペン(&P)", {key(Qt::Key_B)}, tool(PenIndex)},
+                 {"line", "直線(&L)", {key(Qt::Key_L)}, tool(LineIndex)},
+                 {"rectangle", "四角形(&R)", {key(Qt::Key_R)}, tool(RectangleIndex)},
+                 {"frame", "四角形の枠(&O)", {key(Qt::Key_O)}, tool(FrameIndex)},
+                 {"fill", "塗りつぶし(&F)", {key(Qt::Key_F)}, tool(FillIndex)},
+                 {"select", "範囲選択(&S)", {key(Qt::Key_S)}, tool(SelectIndex)},
+                 {"eyedropper", "スポイト(&I)", {key(Qt::Key_I)}, tool(EyedropperIndex)},
+                 {"mirror",
+                  "左右対称(&M)",
+                  {key(Qt::Key_M)},
+                  &Dovrane::mirror_Click,
+                  &Dovrane::mirror,
+                  true}})
+            .second;
+    std::copy_n(tools.begin(), ToolCount, toolItems_.begin());
+    toolItems_[PenIndex]->SetChecked(-1);
 
+    // The history's items tell the step they take back or bring back.
+    edit->setToolTipsVisible(true);
     QUndoStack& history = stage_->History();
     undo->Action()->setEnabled(history.canUndo());
     redo->Action()->setEnabled(history.canRedo());
     connect(&history, &QUndoStack::canUndoChanged, undo->Action(), &QAction::setEnabled);
     connect(&history, &QUndoStack::canRedoChanged, redo->Action(), &QAction::setEnabled);
+    const auto tellStep = [](MenuItem* item, const char* what) {
+        return [item, what](const QString& step) {
+            item->Action()->setToolTip(step.isEmpty() ? QString()
+                                                      : QString::fromUtf8(what).arg(step));
+        };
+    };
+    connect(&history, &QUndoStack::undoTextChanged, this, tellStep(undo, "元に戻す: %1"));
+    connect(&history, &QUndoStack::redoTextChanged, this, tellStep(redo, "やり直し: %1"));
+    // Ctrl+C copies while there is a selection, and opens the palette, as
+    // the key of 色の設定, while there is none. The menu item itself always
+    // opens the palette.
+    colorDialog->Action()->installEventFilter(this);
+    SelectionChanged();
 }
 
 void Dovrane::Form_Load() {
@@ -264,9 +334,15 @@ QString Dovrane::BrickToolTip(int x, int y) const {
     if (k < 0)
         return {};
     const Brick& b = table[static_cast<std::size_t>(k)];
-    return QStringLiteral("硬さ %1　色 %2　位置 (%3, %4)　大きさ %5×%6")
+    // The cell under the pointer, counted from 1 as a person counts.
+    const int cell = CellIndex(x, y);
+    const QString where =
+        cell < 0 ? QString()
+                 : QStringLiteral("　列 %1　行 %2")
+                       .arg(QString::number(ColumnOf(cell) + 1), QString::number(RowOf(cell) + 1));
+    return QStringLiteral("硬さ %1　色 %2　位置 (%3, %4)%5　大きさ %6×%7")
         .arg(QString::number(b.Hardness), ColorName(b.Color), QString::number(b.X),
-             QString::number(b.Y), QString::number(b.Width), QString::number(b.Height));
+             QString::number(b.Y), where, QString::number(b.Width), QString::number(b.Height));
 }
 
 PlayWindow* Dovrane::PlayWindowShown() const {

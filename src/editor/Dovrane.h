@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Brick.h"
+#include "CellShapes.h"
 #include "CommonDialog.h"
 #include "StageDocument.h"
 #include "StageRender.h"
@@ -12,6 +13,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <array>
 #include <memory>
 
 class QDropEvent;
@@ -72,6 +74,28 @@ class Dovrane : public QMainWindow {
     // Asks for the play window's rules; they apply from its next start.
     void playSettings_Click();
 
+    // The Tool menu: the tool that the mouse uses (one of ToolIndex), and
+    // mirror painting on or off.
+    enum ToolIndex {
+        PenIndex,
+        LineIndex,
+        RectangleIndex,
+        FrameIndex,
+        FillIndex,
+        SelectIndex,
+        EyedropperIndex,
+        ToolCount
+    };
+    void Tool_Click(int Index);
+    void mirror_Click();
+    // The selection's commands of the Edit menu.
+    void cut_Click();
+    void copy_Click();
+    void paste_Click();
+    void erase_Click();
+    void flipHorizontal_Click();
+    void flipVertical_Click();
+
     // Opens the stage file at name as Open does once a name is chosen: the
     // command line and a file dropped on the window come here. False when
     // the file exists but cannot be read, which the user is told of.
@@ -91,6 +115,7 @@ class Dovrane : public QMainWindow {
 
   protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
   private:
@@ -111,6 +136,17 @@ class Dovrane : public QMainWindow {
     QString AskFileName(FileQuestion question);
     bool SaveTo(const QString& path);
     void ReportFileError(const QString& message, const QString& path, const QString& reason);
+    // A tool took a brick's settings: the palette shows them as after a
+    // click on a swatch and on the hardness list.
+    void BrushPicked(const Brush& brush);
+    // Cut, Copy and Delete are there while cells are selected.
+    void SelectionChanged();
+    bool HasSelection() const;
+    // Puts the selected cells on the clipboard; false when there are none.
+    bool CopySelection();
+    // Empties the selected cells as one step named step.
+    void DeleteSelection(const QString& step);
+    void Flip(FlipAxis axis, const QString& step);
 
     StageDocument* stage_ = nullptr;
     EditingController* editing_ = nullptr;
@@ -121,6 +157,13 @@ class Dovrane : public QMainWindow {
     MenuItem* showHardness = nullptr; // "硬さを表示(&H)"
     MenuItem* undo = nullptr;         // "元に戻す(&U)"
     MenuItem* redo = nullptr;         // "やり直し(&R)"
+    MenuItem* colorDialog = nullptr;  // "色の設定(&C)"
+    MenuItem* cut = nullptr;          // "切り取り(&T)"
+    MenuItem* copy = nullptr;         // "コピー(&Y)"
+    MenuItem* erase = nullptr;        // "削除(&E)"
+    MenuItem* mirror = nullptr;       // "左右対称(&M)"
+    std::array<MenuItem*, ToolCount> toolItems_{};
+    int toolIndex_ = PenIndex;
     std::unique_ptr<CommonDialog> CommonDialog1;
     // Ends before the document it copies (a member, not a child).
     std::unique_ptr<Recovery> recovery_;

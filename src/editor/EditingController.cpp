@@ -1,25 +1,20 @@
 #include "EditingController.h"
 
 #include "Canvas.h"
+#include "CellShapes.h"
 #include "PenTool.h"
+#include "SelectionTool.h"
+#include "ShapeTools.h"
 #include "StageDocument.h"
+#include "ToolPreview.h"
 
+#include <QCursor>
 #include <QPainter>
-#include <QRect>
 
 #include <algorithm>
 #include <utility>
 
 namespace dovrane {
-
-namespace {
-// A cell with the grid lines on its far sides: the box that erasing clears
-// and that the keyboard cursor outlines.
-QRect CellWithLines(int slot) {
-    const PixelBox r = CellRect(slot);
-    return QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom));
-}
-} // namespace
 
 EditingController::EditingController(StageDocument& document, Canvas& canvas,
                                      std::function<Brush()> brush, QObject* parent)
@@ -32,8 +27,11 @@ EditingController::EditingController(StageDocument& document, Canvas& canvas,
     connect(&canvas_, &Canvas::KeyUp, this, &EditingController::KeyUp);
     // Open, Clear All, undo and redo close the stroke in progress first, so
     // that it stays one step of its own.
-    connect(&document_, &StageDocument::StrokeMustEnd, this, &EditingController::EndStroke);
-    canvas_.SetOverlay([this](QPainter& painter) { tool_->PaintPreview(painter); });
+    connect(&document_, &StageDocument::StrokeMustEnd, this, [this] { EndStroke(); });
+    canvas_.SetOverlay([this](QPainter& painter) { PaintOverlay(painter); });
+    // The pointer's moves with no button held reach the tools too: a
+    // floating paste follows it.
+    canvas_.setMouseTracking(true);
     MoveCursor(0);
 }
 
@@ -44,11 +42,40 @@ EditingController::~EditingController() = default;
 
 void EditingController::SetTool(std::unique_ptr<Tool> tool) {
     if (gesture_) {
-        tool_->Cancel(*this);
+        if (!picking_)
+            tool_->Cancel(*this);
         EndStroke();
         gesture_ = false;
+        picking_ = false;
     }
     tool_ = std::move(tool);
+    // Whatever the last tool drew over the canvas goes with it.
+    canvas_.UpdateArea(QRect(0, 0, CanvasWidth, CanvasHeight));
+    emit SelectionChanged();
+}
+
+SelectionTool* EditingController::Selection() const {
+    return dynamic_cast<SelectionTool*>(tool_.get());
+}
+
+void EditingController::SetMirror(bool on) {
+    mirror_ = on;
+    canvas_.UpdateArea(QRect(MirrorAxisX, 0, 1, CanvasHeight));
+}
+
+void EditingController::Edit(const QString& step, const std::function<void(ToolHost&)>& edit) {
+    const Canvas::UpdateBatch batch(canvas_);
+    EndStroke();
+    edit(*this);
+    EndStroke(step);
+}
+
+int EditingController::PointerCell() const {
+    const QPoint p = canvas_.mapFromGlobal(QCursor::pos());
+    if (!canvas_.isVisible() || !canvas_.rect().contains(p))
+        return -1;
+    const QPoint client = p - canvas_.ClientOrigin();
+    return CellIndex(client.x(), client.y());
 }
 
 ToolEvent EditingController::EventAt(int button, double x, double y) {
@@ -63,50 +90,100 @@ ToolEvent EditingController::EventAt(int button, double x, double y) {
     return event;
 }
 
-void EditingController::MouseDown(int button, int /*shift*/, double x, double y) {
+void EditingController::MouseDown(int button, int shift, double x, double y) {
+    const Canvas::UpdateBatch batch(canvas_);
     // A press with no other button held begins a gesture, also when the
     // release of the last one never came (it ended outside the window).
-    if (canvas_.ButtonsHeld() == button || !gesture_) {
-        if (gesture_)
+    const bool begins = canvas_.ButtonsHeld() == button || !gesture_;
+    if (begins) {
+        if (gesture_) {
+            if (!picking_)
+                tool_->Cancel(*this);
             EndStroke();
+        }
         gesture_ = true;
         gestureBrush_ = brush_();
+        // Ctrl+click takes the brick's settings with any tool.
+        picking_ = button == Canvas::LeftButton && (shift & 2) != 0;
     }
     if (const int k = CellIndex(x, y); k >= 0)
         MoveCursor(k); // the keyboard goes on from the cell clicked
     lastPointer_ = QPointF(x, y);
+    if (picking_) {
+        if (begins)
+            EyedropperTool::PickAt(*this, x, y);
+        return;
+    }
     tool_->Press(*this, EventAt(button, x, y));
+    if (begins)
+        gestureStep_ = tool_->StepName();
 }
 
 void EditingController::MouseMove(int button, int /*shift*/, double x, double y) {
-    if (!gesture_) {
+    // A move with no button held ends a gesture whose release went elsewhere
+    // (to a message box that opened during it): what it has not yet put into
+    // the stage is dropped.
+    if (gesture_ && button == 0) {
+        if (!picking_)
+            tool_->Cancel(*this);
+        EndStroke();
+        gesture_ = false;
+        picking_ = false;
+    }
+    if (!gesture_ || picking_) {
         lastPointer_ = QPointF(x, y);
+        if (!gesture_)
+            tool_->Hover(*this, x, y);
         return;
     }
+    const Canvas::UpdateBatch batch(canvas_);
     tool_->Move(*this, EventAt(button, x, y));
 }
 
 void EditingController::MouseUp(int button, int /*shift*/, double x, double y) {
     if (!gesture_)
         return;
-    tool_->Release(*this, EventAt(button, x, y));
+    const Canvas::UpdateBatch batch(canvas_);
+    if (picking_)
+        lastPointer_ = QPointF(x, y);
+    else
+        tool_->Release(*this, EventAt(button, x, y));
     // The gesture ends when the last button held is let go.
     if (canvas_.ButtonsHeld() == 0) {
         EndStroke();
         gesture_ = false;
+        picking_ = false;
     }
 }
 
 void EditingController::EndStroke() {
-    document_.EndStroke(tool_->StepName());
+    EndStroke(gesture_ ? gestureStep_ : PenTool::Name());
+}
+
+void EditingController::EndStroke(const QString& step) {
+    document_.EndStroke(step);
 }
 
 void EditingController::MoveCursor(int slot) {
     cursorSlot_ = slot;
-    canvas_.SetCursorBox(CellWithLines(slot));
+    canvas_.SetCursorBox(CellArea(slot));
 }
 
 void EditingController::KeyDown(int key, int shift) {
+    const Canvas::UpdateBatch batch(canvas_);
+    if (key == Qt::Key_Escape && gesture_) {
+        if (!picking_)
+            tool_->Cancel(*this);
+        return;
+    }
+    // The tool's own keys: Esc, Enter and Ctrl with the arrows while there
+    // is a selection or a paste to act on.
+    if (!gesture_ && tool_->TakesKey(key, shift)) {
+        EndStroke();
+        tool_->Key(*this, key, shift);
+        EndStroke(tool_->StepName());
+        return;
+    }
     // The keyboard does what the pen does, at the cell cursor, whatever the
     // tool: Space or Enter a left click, Delete or BackSpace a right click,
     // an arrow key with Shift a drag with the left button (one step until
@@ -144,12 +221,8 @@ void EditingController::KeyDown(int key, int shift) {
             Erase(cursorSlot_);
         else
             Place(cursorSlot_, brush_());
-        EndStroke();
+        EndStroke(PenTool::Name());
         canvas_.ShowCursor();
-        break;
-    case Qt::Key_Escape:
-        if (gesture_)
-            tool_->Cancel(*this);
         break;
     default:
         break;
@@ -161,21 +234,54 @@ void EditingController::KeyUp(int key, int /*shift*/) {
         EndStroke();
 }
 
+void EditingController::PaintOverlay(QPainter& painter) const {
+    tool_->PaintPreview(painter);
+    if (mirror_) {
+        painter.setPen(QPen(Qt::red, 0));
+        painter.drawLine(MirrorAxisX, 0, MirrorAxisX, CanvasHeight - 1);
+    }
+}
+
 const BrickTable& EditingController::Table() const {
     return document_.Table();
 }
 
 void EditingController::Place(int slot, const Brush& brush) {
-    document_.SetSlot(slot, PlacedBrick(slot, brush)); // shows at the next tick
+    if (!IsGridSlot(slot))
+        return;
+    Put(slot, PlacedBrick(slot, brush)); // shows at the next tick
+    if (mirror_)
+        Put(MirroredSlot(slot), PlacedBrick(MirroredSlot(slot), brush));
 }
 
 void EditingController::Erase(int slot) {
-    document_.SetSlot(slot, Brick{});
-    // The cell and the grid lines around it take the background at once;
-    // the next tick brings back the grid lines and anything else drawn there.
-    const QRect box = CellWithLines(slot);
+    if (!IsGridSlot(slot))
+        return;
+    Put(slot, Brick{});
+    if (mirror_)
+        Put(MirroredSlot(slot), Brick{});
+}
+
+void EditingController::Put(int slot, const Brick& brick) {
+    if (!IsGridSlot(slot))
+        return;
+    document_.SetSlot(slot, brick);
+    if (brick.Hardness != 0)
+        return; // a brick shows at the next tick
+    // An emptied cell and the grid lines around it take the background at
+    // once; the next tick brings back the grid lines and anything else drawn
+    // there.
+    const QRect box = CellArea(slot);
     canvas_.FillBox(box.left(), box.top(), box.right(), box.bottom(), canvas_.BackColor());
     emit CanvasPainted();
+}
+
+void EditingController::PickBrush(const Brush& brush) {
+    emit BrushPicked(brush);
+}
+
+void EditingController::NoteSelection() {
+    emit SelectionChanged();
 }
 
 void EditingController::UpdatePreview(const QRect& area) {

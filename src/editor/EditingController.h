@@ -14,6 +14,7 @@
 namespace dovrane {
 
 class Canvas;
+class SelectionTool;
 class StageDocument;
 
 class EditingController : public QObject, private ToolHost {
@@ -25,15 +26,33 @@ class EditingController : public QObject, private ToolHost {
     ~EditingController() override;
 
     // The tool that the mouse uses from the next press on; the pen at first.
+    // A gesture in progress is dropped first.
     void SetTool(std::unique_ptr<Tool> tool);
     const Tool& ActiveTool() const { return *tool_; }
+    // The active tool when it is the selection tool, else none.
+    SelectionTool* Selection() const;
+
+    // Mirror painting: the axis shows over the canvas, and placing and
+    // erasing edit each cell's mirror image too.
+    void SetMirror(bool on);
+    bool Mirror() const { return mirror_; }
+
+    // Runs an edit that is no gesture (a command of the Edit menu) as one
+    // step named step; if it changes nothing, there is no step.
+    void Edit(const QString& step, const std::function<void(ToolHost&)>& edit);
 
     // The cell of the keyboard cursor (0..479).
     int CursorSlot() const { return cursorSlot_; }
+    // The grid cell under the mouse pointer, or -1 when it is not over the grid.
+    int PointerCell() const;
 
   signals:
     // The canvas was painted outside a redraw and wants one at the next tick.
     void CanvasPainted();
+    // A tool took a brick's colour and hardness for the palette.
+    void BrushPicked(dovrane::Brush brush);
+    // A selection may have come or gone.
+    void SelectionChanged();
 
   private:
     void MouseDown(int button, int shift, double x, double y);
@@ -43,14 +62,22 @@ class EditingController : public QObject, private ToolHost {
     void KeyUp(int key, int shift);
     ToolEvent EventAt(int button, double x, double y);
     // Makes what the gesture so far changed one step: the only way a
-    // stroke ends.
+    // stroke ends. A stroke of the keyboard is the pen's.
     void EndStroke();
+    void EndStroke(const QString& step);
     void MoveCursor(int slot);
+    // The mirror's axis over the canvas, and the cell's image.
+    void PaintOverlay(QPainter& painter) const;
+    void SetSlot(int slot, const Brick& brick);
 
     // ToolHost
     const BrickTable& Table() const override;
     void Place(int slot, const Brush& brush) override;
     void Erase(int slot) override;
+    void Put(int slot, const Brick& brick) override;
+    bool Mirrored() const override { return mirror_; }
+    void PickBrush(const Brush& brush) override;
+    void NoteSelection() override;
     void UpdatePreview(const QRect& area) override;
 
     StageDocument& document_;
@@ -58,9 +85,12 @@ class EditingController : public QObject, private ToolHost {
     std::function<Brush()> brush_;
     std::unique_ptr<Tool> tool_;
     bool gesture_ = false; // a button went down on the canvas and not all are up yet
+    bool picking_ = false; // the gesture is a Ctrl+click, which only takes a brick's settings
+    QString gestureStep_;  // the name of the step the gesture makes
     Brush gestureBrush_;
     QPointF lastPointer_; // the position of the last mouse event on the canvas
     int cursorSlot_ = 0;
+    bool mirror_ = false;
 };
 
 } // namespace dovrane

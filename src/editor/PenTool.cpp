@@ -4,8 +4,12 @@
 
 namespace dovrane {
 
-QString PenTool::StepName() const {
+QString PenTool::Name() {
     return QStringLiteral("ブロックの編集");
+}
+
+QString PenTool::StepName() const {
+    return Name();
 }
 
 void PenTool::Press(ToolHost& host, const ToolEvent& event) {

@@ -10,6 +10,8 @@ namespace dovrane {
 
 class PenTool : public Tool {
   public:
+    // The name of a step of the pen, and of the keyboard, which does what it does.
+    static QString Name();
     QString StepName() const override;
     void Press(ToolHost& host, const ToolEvent& event) override;
     void Move(ToolHost& host, const ToolEvent& event) override;

@@ -26,8 +26,20 @@ struct ToolEvent {
 class ToolHost {
   public:
     virtual const BrickTable& Table() const = 0;
+    // Placing and erasing as painting does: while mirror painting is on,
+    // the cell's mirror image is placed or erased too.
     virtual void Place(int slot, const Brush& brush) = 0;
     virtual void Erase(int slot) = 0;
+    // Puts exactly this brick (an empty one erases) into the slot, never
+    // mirrored: what moving, pasting and flipping do.
+    virtual void Put(int slot, const Brick& brick) = 0;
+    // True while mirror painting is on.
+    virtual bool Mirrored() const = 0;
+    // Makes the brush the palette's, as a click on a swatch and the
+    // hardness list would.
+    virtual void PickBrush(const Brush& brush) = 0;
+    // Tells the window that a selection may have come or gone.
+    virtual void NoteSelection() = 0;
     // Asks for the part of the canvas (client-area pixels) where the
     // tool's preview was or will be drawn to be painted again.
     virtual void UpdatePreview(const QRect& area) = 0;
@@ -47,6 +59,14 @@ class Tool {
     // Drops a gesture in progress (Esc, or the stage replaced under it):
     // what it has not yet put into the stage is forgotten.
     virtual void Cancel(ToolHost& /*host*/) {}
+    // The pointer moved over the canvas with no gesture in progress.
+    virtual void Hover(ToolHost& /*host*/, double /*x*/, double /*y*/) {}
+    // Keys of the tool's own, offered while no gesture is in progress before
+    // the canvas's keys act: whether it takes this key (Qt::Key, shift codes
+    // 1 Shift, 2 Ctrl, 4 Alt) now, and what it does. What a key changes is
+    // one step, named as StepName then tells.
+    virtual bool TakesKey(int /*key*/, int /*shift*/) const { return false; }
+    virtual void Key(ToolHost& /*host*/, int /*key*/, int /*shift*/) {}
     // Draws what the gesture in progress would do over the canvas, in
     // client-area pixels. The kept image under it never changes.
     virtual void PaintPreview(QPainter& /*painter*/) const {}

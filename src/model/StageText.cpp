@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
-#include <iterator>
 #include <istream>
+#include <iterator>
 #include <limits>
 #include <ostream>
 
@@ -279,16 +279,57 @@ std::string FormatStage(const BrickTable& table) {
     std::string out;
     out.reserve(GridCellCount * MaxRecordLength);
     for (int k = 0; k < GridCellCount; ++k) {
-        const Brick& b = table[static_cast<std::size_t>(k)];
-        const long fields[] = {b.Hardness, b.Color, b.Height, b.Width, b.X, b.Y};
-        for (const long& field : fields) {
-            if (&field != fields)
-                out += ',';
-            AppendNumber(out, field);
-        }
+        AppendRecord(out, table[static_cast<std::size_t>(k)]);
         out += "\r\n";
     }
     return out;
+}
+
+void AppendRecord(std::string& out, const Brick& b) {
+    const long fields[] = {b.Hardness, b.Color, b.Height, b.Width, b.X, b.Y};
+    for (const long& field : fields) {
+        if (&field != fields)
+            out += ',';
+        AppendNumber(out, field);
+    }
+}
+
+namespace {
+
+template <typename T> bool ParseValue(std::string_view text, T& target) {
+    Field field;
+    field.tooLong = text.size() > MaxFieldLength;
+    if (!field.tooLong) {
+        std::memcpy(field.text, text.data(), text.size());
+        field.length = text.size();
+    }
+    long value = 0;
+    std::string_view trimmed;
+    if (ParseField(field, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), value,
+                   trimmed) != Outcome::Stored)
+        return false;
+    target = static_cast<T>(value);
+    return true;
+}
+
+} // namespace
+
+bool ParseRecord(std::string_view line, Brick& brick) {
+    std::string_view fields[FieldsPerRecord];
+    for (int i = 0; i < FieldsPerRecord; ++i) {
+        const std::size_t comma = line.find(',');
+        if ((comma == std::string_view::npos) != (i == FieldsPerRecord - 1))
+            return false;
+        fields[i] = line.substr(0, comma);
+        line.remove_prefix(comma == std::string_view::npos ? line.size() : comma + 1);
+    }
+    Brick b;
+    if (!ParseValue(fields[0], b.Hardness) || !ParseValue(fields[1], b.Color) ||
+        !ParseValue(fields[2], b.Height) || !ParseValue(fields[3], b.Width) ||
+        !ParseValue(fields[4], b.X) || !ParseValue(fields[5], b.Y))
+        return false;
+    brick = b;
+    return true;
 }
 
 void WriteStage(std::ostream& out, const BrickTable& table) {

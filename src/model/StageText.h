@@ -18,6 +18,15 @@ std::string FormatStage(const BrickTable& table);
 // Writes FormatStage(table) to the stream.
 void WriteStage(std::ostream& out, const BrickTable& table);
 
+// Appends one record as FormatStage writes it, without its line end:
+// "Hardness,Color,Height,Width,X,Y".
+void AppendRecord(std::string& out, const Brick& brick);
+
+// True when the line is one whole record: six fields, each a value that the
+// reader stores (a decimal integer in its column's range, spaces and tabs
+// around it allowed), and nothing else. The brick is set only then.
+bool ParseRecord(std::string_view line, Brick& brick);
+
 // Reads fields from the stream into the table from slot 0 on, six to a
 // record, at most SlotCount records. A field is stored only if it is a
 // decimal integer in its column's range; any other field leaves that field of

@@ -8,6 +8,8 @@
 #include <QGroupBox>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace dovrane {
 
 namespace {
@@ -119,6 +121,13 @@ void OptionDialog1::Label2_Click(int Index) {
     const std::int32_t color = Label2[static_cast<std::size_t>(Index)]->BackColor();
     Picture1->SetBackColor(color);
     Module1::CurrentColor = color;
+}
+
+void OptionDialog1::ShowBrush(const Brush& brush) {
+    Picture1->SetBackColor(brush.Color);
+    Module1::CurrentColor = brush.Color;
+    // Sets CurrentHardness as a choice does; the list offers 1 to 30.
+    Hardness->SetListIndex(std::clamp(brush.Hardness - 1, 0, Hardness->count() - 1));
 }
 
 void OptionDialog1::Command1_Click(int Index) {

@@ -2,6 +2,7 @@
 // the hardness list. It writes the drawing settings; at most one is open.
 #pragma once
 
+#include "Brick.h"
 #include "CommonDialog.h"
 
 #include <QWidget>
@@ -46,6 +47,10 @@ class OptionDialog1 : public QWidget {
     void Hardness_Click();
     void Label2_Click(int Index);
     void Command1_Click(int Index);
+
+    // Makes the brush the current colour and hardness and shows them, as a
+    // click on a swatch and a choice in the hardness list do.
+    void ShowBrush(const Brush& brush);
 
   protected:
     void closeEvent(QCloseEvent* event) override;

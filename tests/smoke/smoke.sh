@@ -3,9 +3,10 @@
 # real mouse clicks and a quick stroke, takes the last edit back and brings
 # it back with the keys, uses the editor's keys from the palette, and checks
 # the screen's pixels; then leaves through the File menu and expects a clean
-# exit. Then starts it again with a stage named on the command line, and
-# last ends an editor with kill -9 after an edit and expects the next start
-# to offer the stage back.
+# exit. Then starts it again with a stage named on the command line, copies
+# a row of it into a second running editor through the clipboard, and last
+# ends an editor with kill -9 after an edit and expects the next start to
+# offer the stage back.
 #   smoke.sh BINARY OUTPUT_DIR STAGE_FILE
 set -euo pipefail
 binary=$1
@@ -141,6 +142,50 @@ rm -rf "$XDG_STATE_HOME"
 
 # How many windows are titled Dovrane: the editor, and a question if one shows.
 windows() { xdotool search --onlyvisible --name '^Dovrane$' 2>/dev/null | wc -l; }
+
+# A paste from a second running editor: the named stage's seventh row,
+# selected with 範囲選択 (S) in one editor and copied with Ctrl+Insert, is
+# pasted by a second one started over it with Ctrl+V, where it was copied
+# from (the pointer is off the canvas), and placed with Enter.
+"$binary" "$stage" &
+first=$!
+trap 'kill $first 2>/dev/null || true' EXIT
+xdotool search --sync --onlyvisible --name '^Dovrane$' >/dev/null
+sleep 0.8
+xdotool mousemove $((213 + 100)) $((179 + 420)) click 1
+xdotool key s
+xdotool mousemove $((ox + 5)) $((oy + 65)) mousedown 1
+xdotool mousemove $((ox + 355)) $((oy + 65))
+xdotool mouseup 1
+xdotool key ctrl+Insert
+"$binary" &
+second=$!
+trap 'kill $first $second 2>/dev/null || true' EXIT
+for _ in $(seq 50); do
+    [ "$(windows)" = 2 ] && break
+    sleep 0.1
+done
+[ "$(windows)" = 2 ] || fail "the second editor does not show"
+sleep 0.8
+import -window root second.png
+[ "$(pixel second.png $((ox + 15)) $((oy + 65)))" = 6892BF ] ||
+    fail "the second editor is not the one on top"
+xdotool mousemove $((213 + 100)) $((179 + 420)) click 1
+xdotool mousemove 5 5
+xdotool key ctrl+v
+sleep 0.3
+xdotool key Return
+shot pasted.png
+[ "$(pixel pasted.png $((ox + 15)) $((oy + 65)))" = E0E0E0 ] ||
+    fail "the row copied in one editor was not pasted into the other"
+[ "$(pixel pasted.png $((ox + 345)) $((oy + 65)))" = E0E0E0 ] ||
+    fail "the pasted row is not whole"
+[ "$(pixel pasted.png $((ox + 15)) $((oy + 75)))" = 6892BF ] ||
+    fail "the paste reached below the copied row"
+kill $first $second
+wait $first $second 2>/dev/null || true
+trap - EXIT
+rm -rf "$XDG_STATE_HOME"
 start() {
     "$binary" &
     pid=$!

@@ -1,10 +1,12 @@
 // Feeds the editor and the palette a long run of random user events, undo,
-// redo, the canvas's keys and the play settings dialog among them (with the
-// settings file now and then overwritten with noise), and checks after every one that the stage is
-// still whole: every slot 0..479 holds six zeros or a brick in its own cell with a hardness from 1
-// to 30, and the history holds no more than its limit. At the end (and every 10,000 events) the
-// canvas must equal a fresh redraw of the table. Prints the events per second and the memory in use
-// at the start and the end.
+// redo, the canvas's keys, the drawing tools, mirror painting, the
+// selection's commands and the play settings dialog (with the settings file
+// now and then overwritten with noise) among them, and checks after every
+// one that the stage is still whole: every slot 0..479 holds six zeros or a
+// brick in its own cell with a hardness from 1 to 30, and the history holds
+// no more than its limit. At the end (and every 10,000 events) the canvas
+// must equal a fresh redraw of the table. Prints the events per second and
+// the memory in use at the start and the end.
 //
 //   soak [EVENTS [SEED]]     (defaults: 200000 events, seed 1)
 //
@@ -34,6 +36,8 @@
 #include <QSettings>
 #include <QSpinBox>
 #include <QTemporaryDir>
+
+#include <utility>
 
 #include <algorithm>
 #include <cstdio>
@@ -82,7 +86,7 @@ class Soak {
 
     // One random event; false with a message when a check failed.
     bool step(std::string& what) {
-        const unsigned roll = pick(1000);
+        const unsigned roll = pick(1100);
         if (roll < 350)
             what = move();
         else if (roll < 500)
@@ -121,8 +125,14 @@ class Soak {
             what = dragAndDrop();
         else if (roll < 990)
             what = playSettings();
-        else
+        else if (roll < 1000)
             what = processEvents();
+        else if (roll < 1040)
+            what = toolKey();
+        else if (roll < 1060)
+            what = selectionKey();
+        else
+            what = editCommand();
         ++counts_[what.substr(0, what.find_first_of(" ,0123456789/"))];
         ScriptedDialog::shown.clear(); // the record of dialogs shown would grow without end
         return check(what);
@@ -185,10 +195,11 @@ class Soak {
         return {x, y};
     }
 
-    void send(QEvent::Type type, Qt::MouseButton button, QPointF p) {
+    void send(QEvent::Type type, Qt::MouseButton button, QPointF p,
+              Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QWidget* target = grabber_ ? grabber_ : static_cast<QWidget*>(CanvasOf(&w_));
         const QPointF local = target == CanvasOf(&w_) ? p + CanvasOf(&w_)->ClientOrigin() : p;
-        QMouseEvent event(type, local, target->mapToGlobal(local), button, held_, Qt::NoModifier);
+        QMouseEvent event(type, local, target->mapToGlobal(local), button, held_, modifiers);
         QApplication::sendEvent(target, &event);
     }
 
@@ -204,8 +215,11 @@ class Soak {
         if (held_ == Qt::NoButton)
             grabber_ = pick(10) == 0 ? w_.centralWidget() : nullptr; // pressed off the canvas
         held_ |= b;
-        send(QEvent::MouseButtonPress, b, grabber_ ? QPointF(pick(371), 420) : point());
-        return "press " + std::to_string(static_cast<int>(b));
+        // Now and then with Ctrl, which takes the brick's settings with any tool.
+        const bool ctrl = pick(20) == 0;
+        send(QEvent::MouseButtonPress, b, grabber_ ? QPointF(pick(371), 420) : point(),
+             ctrl ? Qt::ControlModifier : Qt::NoModifier);
+        return "press " + std::to_string(static_cast<int>(b)) + (ctrl ? " with Ctrl" : "");
     }
 
     std::string release() {
@@ -312,6 +326,56 @@ class Soak {
         if (shift && pick(2) == 0)
             QTest::keyRelease(CanvasOf(&w_), Qt::Key_Shift);
         return "canvas key " + std::to_string(k) + (shift ? " with Shift" : "");
+    }
+
+    // A tool's key or mirror painting's, typed into whichever window is
+    // active: the tool's item, and only it, must then be checked.
+    std::string toolKey() {
+        static const std::vector<std::pair<Qt::Key, const char*>> tools{
+            {Qt::Key_B, "pen"},        {Qt::Key_L, "line"},  {Qt::Key_R, "rectangle"},
+            {Qt::Key_O, "frame"},      {Qt::Key_F, "fill"},  {Qt::Key_S, "select"},
+            {Qt::Key_I, "eyedropper"}, {Qt::Key_M, "mirror"}};
+        QWidget* active = QApplication::activeWindow();
+        if (!active)
+            return "tool key without an active window";
+        const auto& [k, name] = pickOf(tools);
+        const bool mirrorBefore = ItemOf(&w_, "mirror")->Action()->isChecked();
+        QTest::keyClick(active, k);
+        if (k == Qt::Key_M)
+            return ItemOf(&w_, "mirror")->Action()->isChecked() == mirrorBefore
+                       ? "mirror key did nothing: FAIL"
+                       : "tool key mirror";
+        for (const auto& [other, otherName] : tools)
+            if (other != Qt::Key_M && ItemOf(&w_, otherName)->Action()->isChecked() != (other == k))
+                return std::string("tool key ") + name + " left the marks wrong: FAIL";
+        return std::string("tool key ") + name;
+    }
+
+    // Esc, Enter or Ctrl with an arrow, typed into the canvas: what a
+    // selection and a floating paste take.
+    std::string selectionKey() {
+        static const std::vector<Qt::Key> keys{Qt::Key_Escape, Qt::Key_Return, Qt::Key_Left,
+                                               Qt::Key_Right,  Qt::Key_Up,     Qt::Key_Down};
+        const Qt::Key k = pickOf(keys);
+        const bool ctrl = k != Qt::Key_Escape && k != Qt::Key_Return;
+        QKeyEvent press(QEvent::KeyPress, k, ctrl ? Qt::ControlModifier : Qt::NoModifier);
+        QApplication::sendEvent(CanvasOf(&w_), &press);
+        return "selection key " + std::to_string(k);
+    }
+
+    // One of the selection's commands from the Edit menu. A paste of a
+    // clipboard without bricks is refused with a message, which is closed.
+    std::string editCommand() {
+        static const std::vector<const char*> items{
+            "cut", "copy", "paste", "paste", "erase", "flipHorizontal", "copy", "flipVertical"};
+        const char* name = pickOf(items);
+        ItemOf(&w_, name)->Action()->trigger();
+        if (std::string(name) == "paste" &&
+            catcher_.texts == QStringList{QStringLiteral("貼り付けられるブロックがありません。")}) {
+            catcher_.texts.clear();
+            return "paste refused";
+        }
+        return std::string("edit ") + name;
     }
 
     OptionDialog1* palette() const {

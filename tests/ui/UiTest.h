@@ -72,15 +72,16 @@ inline Qt::MouseButtons QtButtons(int code) {
 
 // Sends a mouse event at client-area position (x, y) of the canvas.
 inline void SendMouse(Canvas* canvas, QEvent::Type type, Qt::MouseButton button, int heldCode,
-                      double x, double y) {
+                      double x, double y, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     const QPointF local = QPointF(x, y) + canvas->ClientOrigin();
     QMouseEvent event(type, local, canvas->mapToGlobal(local), button, QtButtons(heldCode),
-                      Qt::NoModifier);
+                      modifiers);
     QApplication::sendEvent(canvas, &event);
 }
 
-inline void Press(Canvas* c, Qt::MouseButton button, double x, double y) {
-    SendMouse(c, QEvent::MouseButtonPress, button, static_cast<int>(button), x, y);
+inline void Press(Canvas* c, Qt::MouseButton button, double x, double y,
+                  Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    SendMouse(c, QEvent::MouseButtonPress, button, static_cast<int>(button), x, y, modifiers);
 }
 inline void Move(Canvas* c, int heldCode, double x, double y) {
     SendMouse(c, QEvent::MouseMove, Qt::NoButton, heldCode, x, y);

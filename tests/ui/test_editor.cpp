@@ -5,6 +5,7 @@
 #include "MenuItem.h"
 #include "Module1.h"
 #include "OptionDialog1.h"
+#include "PaintRecorder.h"
 #include "UiTest.h"
 
 #include <QMenuBar>
@@ -74,35 +75,51 @@ class TestEditor : public QObject, protected EditorFixture {
         QList<QString> titles;
         for (QAction* a : w->menuBar()->actions())
             titles << a->text();
-        QCOMPARE(titles, (QList<QString>{QStringLiteral("ファイル(&F)"), QStringLiteral("表示(&V)"),
-                                         QStringLiteral("編集(&D)")}));
+        QCOMPARE(titles,
+                 (QList<QString>{QStringLiteral("ファイル(&F)"), QStringLiteral("表示(&V)"),
+                                 QStringLiteral("編集(&D)"), QStringLiteral("ツール(&T)")}));
         // A caption of "-" stands for a separator. Undo and redo, appended
-        // after one, are greyed out while there is nothing to take back.
+        // after one, are greyed out while there is nothing to take back, and
+        // the selection's commands while nothing is selected; of the tools,
+        // the pen is checked.
         struct Item {
             QMenu* menu;
             QStringList captions;
             QList<QKeySequence> keys;
         };
+        const auto keys = [](std::initializer_list<const char*> texts) {
+            QList<QKeySequence> list;
+            for (const char* text : texts)
+                list << QKeySequence(QString::fromLatin1(text));
+            return list;
+        };
         const Item items[] = {
             {w->menuBar()->actions()[0]->menu(),
              {QStringLiteral("開く(&O)..."), QStringLiteral("上書き保存(&S)"),
               QStringLiteral("名前を付けて保存(&N)..."), QStringLiteral("終了(&X)")},
-             {QKeySequence(QStringLiteral("Ctrl+O")), QKeySequence(QStringLiteral("Ctrl+S")),
-              QKeySequence(QStringLiteral("Ctrl+N")), QKeySequence()}},
+             keys({"Ctrl+O", "Ctrl+S", "Ctrl+N", ""})},
             {w->menuBar()->actions()[1]->menu(),
              {QStringLiteral("グリッド(&W)"), QStringLiteral("硬さを表示(&H)"), QStringLiteral("-"),
               QStringLiteral("試遊(&P)"), QStringLiteral("試遊の設定(&S)...")},
-             {QKeySequence(QStringLiteral("Ctrl+W")), QKeySequence(QStringLiteral("Ctrl+H")),
-              QKeySequence(), QKeySequence(QStringLiteral("F5")), QKeySequence()}},
+             keys({"Ctrl+W", "Ctrl+H", "", "F5", ""})},
             {w->menuBar()->actions()[2]->menu(),
              {QStringLiteral("色の設定(&C)"), QStringLiteral("全消去(&M)"), QStringLiteral("-"),
-              QStringLiteral("元に戻す(&U)"), QStringLiteral("やり直し(&R)")},
-             {QKeySequence(QStringLiteral("Ctrl+C")), QKeySequence(QStringLiteral("Shift+Del")),
-              QKeySequence(), QKeySequence(QStringLiteral("Ctrl+Z")),
-              QKeySequence(QStringLiteral("Ctrl+Y"))}},
+              QStringLiteral("元に戻す(&U)"), QStringLiteral("やり直し(&R)"), QStringLiteral("-"),
+              QStringLiteral("切り取り(&T)"), QStringLiteral("コピー(&Y)"),
+              QStringLiteral("貼り付け(&P)"), QStringLiteral("削除(&E)"), QStringLiteral("-"),
+              QStringLiteral("左右反転(&H)"), QStringLiteral("上下反転(&V)")},
+             keys({"Ctrl+C", "Shift+Del", "", "Ctrl+Z", "Ctrl+Y", "", "Ctrl+X", "Ctrl+Ins",
+                   "Ctrl+V", "Del", "", "", ""})},
+            {w->menuBar()->actions()[3]->menu(),
+             {QStringLiteral("ペン(&P)"), QStringLiteral("直線(&L)"), QStringLiteral("四角形(&R)"),
+              QStringLiteral("四角形の枠(&O)"), QStringLiteral("塗りつぶし(&F)"),
+              QStringLiteral("範囲選択(&S)"), QStringLiteral("スポイト(&I)"), QStringLiteral("-"),
+              QStringLiteral("左右対称(&M)")},
+             keys({"B", "L", "R", "O", "F", "S", "I", "", "M"})},
         };
-        const QList<QAction*> historyItems{ItemOf(w, "undo")->Action(),
-                                           ItemOf(w, "redo")->Action()};
+        const QList<QAction*> greyed{ItemOf(w, "undo")->Action(), ItemOf(w, "redo")->Action(),
+                                     ItemOf(w, "cut")->Action(), ItemOf(w, "copy")->Action(),
+                                     ItemOf(w, "erase")->Action()};
         for (const Item& item : items) {
             const QList<QAction*> actions = item.menu->actions();
             QCOMPARE(actions.size(), item.captions.size());
@@ -112,14 +129,13 @@ class TestEditor : public QObject, protected EditorFixture {
                     continue;
                 QCOMPARE(actions[i]->text(), item.captions[i]);
                 QCOMPARE(actions[i]->shortcut(), item.keys[i]);
-                QCOMPARE(actions[i]->isEnabled(), !historyItems.contains(actions[i]));
+                QCOMPARE(actions[i]->isEnabled(), !greyed.contains(actions[i]));
                 QVERIFY(actions[i]->isVisible());
-                QVERIFY(!actions[i]->isChecked());
+                QCOMPARE(actions[i]->isChecked(), actions[i] == ItemOf(w, "pen")->Action());
             }
         }
-        QCOMPARE(ItemOf(w, "redo")->Action()->shortcuts(),
-                 (QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Y")),
-                                      QKeySequence(QStringLiteral("Ctrl+Shift+Z"))}));
+        QCOMPARE(ItemOf(w, "redo")->Action()->shortcuts(), keys({"Ctrl+Y", "Ctrl+Shift+Z"}));
+        QCOMPARE(ItemOf(w, "paste")->Action()->shortcuts(), keys({"Ctrl+V", "Shift+Ins"}));
     }
 
     void leftClickPlacesABrickShownWithinOneTick() {
@@ -320,14 +336,7 @@ class TestEditor : public QObject, protected EditorFixture {
     }
 
     void aTickRepaintsOnlyTheBoxesItChanged() {
-        struct PaintRecorder : QObject {
-            QRegion painted;
-            bool eventFilter(QObject*, QEvent* e) override {
-                if (e->type() == QEvent::Paint)
-                    painted += static_cast<QPaintEvent*>(e)->region();
-                return false;
-            }
-        } recorder;
+        PaintRecorder recorder;
         tick();
         QCoreApplication::processEvents();
         canvas()->installEventFilter(&recorder);

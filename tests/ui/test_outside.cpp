@@ -233,13 +233,23 @@ class TestOutside : public QObject, protected EditorFixture {
     void theTooltipTellsTheBrickDrawnUnderThePointer_data() {
         QTest::addColumn<QPoint>("at");
         QTest::addColumn<QString>("text");
+        // The column and row are those of the cell under the pointer,
+        // counted from 1; off the grid there are none.
         QTest::newRow("an editor brick")
-            << QPoint(45, 23) << QStringLiteral("硬さ 5　色 #FF0000　位置 (30, 20)　大きさ 30×10");
+            << QPoint(45, 23)
+            << QStringLiteral("硬さ 5　色 #FF0000　位置 (30, 20)　列 2　行 3　大きさ 30×10");
         QTest::newRow("an off-cell brick over it")
-            << QPoint(55, 27) << QStringLiteral("硬さ 30　色 #123456　位置 (50, 25)　大きさ 8×4");
-        QTest::newRow("slot 480") << QPoint(300, 391)
-                                  << QStringLiteral(
-                                         "硬さ 200　色 #00FF00　位置 (290, 390)　大きさ 255×3");
+            << QPoint(55, 27)
+            << QStringLiteral("硬さ 30　色 #123456　位置 (50, 25)　列 2　行 3　大きさ 8×4");
+        QTest::newRow("slot 480")
+            << QPoint(300, 391)
+            << QStringLiteral("硬さ 200　色 #00FF00　位置 (290, 390)　列 11　行 40　大きさ 255×3");
+        QTest::newRow("slot 480 on the canvas's last column, which is no cell")
+            << QPoint(360, 392)
+            << QStringLiteral("硬さ 200　色 #00FF00　位置 (290, 390)　大きさ 255×3");
+        QTest::newRow("the last column")
+            << QPoint(359, 381)
+            << QStringLiteral("硬さ 1　色 #0000FF　位置 (330, 380)　列 12　行 39　大きさ 30×10");
         QTest::newRow("an empty cell") << QPoint(15, 5) << QString();
         QTest::newRow("a cell's grid line") << QPoint(30, 25) << QString();
     }
@@ -250,6 +260,7 @@ class TestOutside : public QObject, protected EditorFixture {
         t[25].Color = 0x000000FF;
         t[100] = Brick{50, 25, 8, 4, 0x00563412, 30};      // slot 100, drawn over slot 25
         t[480] = Brick{290, 390, 255, 3, 0x0000FF00, 200}; // the hidden slot
+        t[467] = Brick{330, 380, 30, 10, 0x00FF0000, 1};
         DocumentOf(w)->Replace(t, QString());
         QToolTip::hideText();
         Canvas* canvas = CanvasOf(w);

@@ -158,10 +158,14 @@ class TestPlay : public QObject, protected EditorFixture {
         const auto steps = play->CurrentGame().stats().steps;
         const std::size_t undoSteps = static_cast<std::size_t>(DocumentOf(w)->History().count());
         for (const QKeySequence& keys :
-             {QKeySequence(QStringLiteral("Ctrl+Z")), QKeySequence(QStringLiteral("Shift+Del"))})
+             {QKeySequence(QStringLiteral("Ctrl+Z")), QKeySequence(QStringLiteral("Shift+Del")),
+              QKeySequence(QStringLiteral("L")), QKeySequence(QStringLiteral("M")),
+              QKeySequence(QStringLiteral("Ctrl+V"))})
             QTest::keySequence(play, keys);
         QCOMPARE(static_cast<std::size_t>(DocumentOf(w)->History().index()), undoSteps);
         QCOMPARE(w->brickTable(), Row(12, 30));
+        QVERIFY(ItemOf(w, "pen")->Action()->isChecked());
+        QVERIFY(!ItemOf(w, "mirror")->Action()->isChecked());
 
         w->activateWindow();
         QTRY_VERIFY(!play->isActiveWindow());

@@ -1,0 +1,183 @@
+// The Tool menu and the selection's commands of the Edit menu: which tool
+// the mouse uses, mirror painting, cut, copy, paste, delete and the flips,
+// and the clipboard.
+#include "Dovrane.h"
+
+#include "Canvas.h"
+#include "CellClip.h"
+#include "EditingController.h"
+#include "MenuItem.h"
+#include "Module1.h"
+#include "OptionDialog1.h"
+#include "PenTool.h"
+#include "SelectionTool.h"
+#include "ShapeTools.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QMimeData>
+
+#include <string_view>
+
+namespace dovrane {
+
+namespace {
+
+// The cells, relative to the selection, in the clipboard's own form; the
+// plain text beside it holds stage records.
+const QString CellsMimeType = QStringLiteral("application/x-dovrane-cells");
+
+std::string_view View(const QByteArray& bytes) {
+    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+}
+
+// The bricks on the clipboard: in our own form if it holds it, else from
+// the stage records in its text.
+bool ClipboardBricks(CellClip& clip) {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (!data)
+        return false;
+    if (data->hasFormat(CellsMimeType) && ParseClip(View(data->data(CellsMimeType)), clip))
+        return !clip.cells.empty();
+    return data->hasText() && ClipFromRecords(View(data->text().toUtf8()), clip);
+}
+
+std::unique_ptr<Tool> MakeTool(int index) {
+    switch (index) {
+    case Dovrane::LineIndex:
+        return std::make_unique<ShapeTool>(ShapeTool::Shape::Line);
+    case Dovrane::RectangleIndex:
+        return std::make_unique<ShapeTool>(ShapeTool::Shape::Rectangle);
+    case Dovrane::FrameIndex:
+        return std::make_unique<ShapeTool>(ShapeTool::Shape::Border);
+    case Dovrane::FillIndex:
+        return std::make_unique<FillTool>();
+    case Dovrane::SelectIndex:
+        return std::make_unique<SelectionTool>();
+    case Dovrane::EyedropperIndex:
+        return std::make_unique<EyedropperTool>();
+    default:
+        return std::make_unique<PenTool>();
+    }
+}
+
+} // namespace
+
+void Dovrane::Tool_Click(int Index) {
+    if (Index < 0 || Index >= ToolCount)
+        return;
+    for (int i = 0; i < ToolCount; ++i)
+        toolItems_[static_cast<std::size_t>(i)]->SetChecked(i == Index ? -1 : 0);
+    // Choosing the tool in use again keeps it, and its selection.
+    if (Index == toolIndex_)
+        return;
+    toolIndex_ = Index;
+    editing_->SetTool(MakeTool(Index));
+}
+
+void Dovrane::mirror_Click() {
+    mirror->SetChecked(mirror->Checked() == 0 ? -1 : 0);
+    editing_->SetMirror(mirror->Checked() != 0);
+}
+
+bool Dovrane::HasSelection() const {
+    const SelectionTool* selection = editing_->Selection();
+    return selection && selection->HasSelection();
+}
+
+void Dovrane::SelectionChanged() {
+    const bool selected = HasSelection();
+    for (MenuItem* item : {cut, copy, erase})
+        item->Action()->setEnabled(selected);
+}
+
+bool Dovrane::CopySelection() {
+    if (!HasSelection())
+        return false;
+    const CellClip clip = editing_->Selection()->Copy(stage_->Table());
+    auto* cells = new QMimeData;
+    cells->setData(CellsMimeType, QByteArray::fromStdString(FormatClip(clip)));
+    cells->setText(QString::fromStdString(ClipRecords(clip)));
+    QGuiApplication::clipboard()->setMimeData(cells);
+    return true;
+}
+
+void Dovrane::copy_Click() {
+    CopySelection();
+}
+
+void Dovrane::cut_Click() {
+    if (CopySelection())
+        DeleteSelection(QStringLiteral("切り取り"));
+}
+
+void Dovrane::erase_Click() {
+    DeleteSelection(QStringLiteral("削除"));
+}
+
+void Dovrane::DeleteSelection(const QString& step) {
+    if (!HasSelection())
+        return;
+    SelectionTool* selection = editing_->Selection();
+    editing_->Edit(step, [selection](ToolHost& host) { selection->Delete(host); });
+}
+
+void Dovrane::paste_Click() {
+    CellClip clip;
+    if (!ClipboardBricks(clip)) {
+        QMessageBox::warning(this, QStringLiteral("Dovrane"),
+                             QStringLiteral("貼り付けられるブロックがありません。"));
+        return;
+    }
+    // The paste floats at the pointer if it is over the stage, else where
+    // it was copied from, until a click or Enter places it.
+    int column = clip.originColumn, row = clip.originRow;
+    if (const int k = editing_->PointerCell(); k >= 0) {
+        column = ColumnOf(k);
+        row = RowOf(k);
+    }
+    Tool_Click(SelectIndex);
+    SelectionTool* selection = editing_->Selection();
+    editing_->Edit(QStringLiteral("貼り付け"),
+                   [&](ToolHost& host) { selection->Float(host, clip, column, row); });
+    Picture1->setFocus(); // for the Enter that places it
+}
+
+void Dovrane::Flip(FlipAxis axis, const QString& step) {
+    SelectionTool* selection = editing_->Selection();
+    editing_->Edit(step, [selection, axis](ToolHost& host) {
+        if (selection && selection->Flip(host, axis))
+            return;
+        std::vector<CellChange> changes;
+        FlipCells(host.Table(), WholeGrid, axis, changes);
+        for (const CellChange& c : changes)
+            host.Put(c.slot, c.brick);
+    });
+}
+
+void Dovrane::flipHorizontal_Click() {
+    Flip(FlipAxis::LeftRight, QStringLiteral("左右反転"));
+}
+
+void Dovrane::flipVertical_Click() {
+    Flip(FlipAxis::TopBottom, QStringLiteral("上下反転"));
+}
+
+bool Dovrane::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == colorDialog->Action() && event->type() == QEvent::Shortcut && HasSelection()) {
+        copy_Click();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void Dovrane::BrushPicked(const Brush& brush) {
+    Module1::CurrentColor = brush.Color;
+    Module1::CurrentHardness = brush.Hardness;
+    for (OptionDialog1* palette : findChildren<OptionDialog1*>(Qt::FindDirectChildrenOnly))
+        if (palette->isVisible())
+            palette->ShowBrush(brush);
+}
+
+} // namespace dovrane

@@ -1,0 +1,125 @@
+#include "ShapeTools.h"
+
+#include "CellShapes.h"
+#include "Stroke.h"
+#include "ToolPreview.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+namespace dovrane {
+
+QString ShapeTool::StepName() const {
+    switch (shape_) {
+    case Shape::Line:
+        return QStringLiteral("直線");
+    case Shape::Rectangle:
+        return QStringLiteral("四角形");
+    case Shape::Border:
+        break;
+    }
+    return QStringLiteral("四角形の枠");
+}
+
+void ShapeTool::Press(ToolHost& host, const ToolEvent& event) {
+    if (button_ != 0 || (event.button != 1 && event.button != 2))
+        return;
+    // A rectangle begins on a cell; a line may begin off the grid and cross it.
+    if (shape_ != Shape::Line && CellIndex(event.x, event.y) < 0)
+        return;
+    button_ = event.button;
+    brush_ = event.brush;
+    startX_ = event.x;
+    startY_ = event.y;
+    Reach(host, event.x, event.y);
+}
+
+void ShapeTool::Move(ToolHost& host, const ToolEvent& event) {
+    if (button_ != 0)
+        Reach(host, event.x, event.y);
+}
+
+void ShapeTool::Release(ToolHost& host, const ToolEvent& event) {
+    if (button_ == 0 || event.button != button_)
+        return;
+    Reach(host, event.x, event.y);
+    for (int k : cells_) {
+        if (button_ == 1)
+            host.Place(k, brush_);
+        else
+            host.Erase(k);
+    }
+    Forget(host);
+}
+
+void ShapeTool::Cancel(ToolHost& host) {
+    Forget(host);
+}
+
+void ShapeTool::Reach(ToolHost& host, double x, double y) {
+    const QRect before = CellsArea(shown_);
+    if (shape_ == Shape::Line) {
+        CellsAlongSegment(startX_, startY_, x, y, cells_);
+    } else {
+        // Dragged off the grid, the rectangle stops at its edge.
+        const CellRange range = RangeBetween(CellIndex(startX_, startY_), NearestCell(x, y));
+        RectangleCells(range, shape_ == Shape::Border, cells_);
+    }
+    shown_ = cells_;
+    if (host.Mirrored())
+        AddMirroredCells(shown_);
+    host.UpdatePreview(before | CellsArea(shown_));
+}
+
+void ShapeTool::Forget(ToolHost& host) {
+    host.UpdatePreview(CellsArea(shown_));
+    button_ = 0;
+    cells_.clear();
+    shown_.clear();
+}
+
+void ShapeTool::PaintPreview(QPainter& painter) const {
+    for (int k : shown_)
+        PaintCell(painter, k, button_, brush_);
+}
+
+QString FillTool::StepName() const {
+    return QStringLiteral("塗りつぶし");
+}
+
+void FillTool::Press(ToolHost& host, const ToolEvent& event) {
+    if (event.button != 1 && event.button != 2)
+        return;
+    // The region is found before anything changes; the mirror images are
+    // edited with it, whatever they held.
+    FillCells(host.Table(), CellIndex(event.x, event.y), cells_);
+    for (int k : cells_) {
+        if (event.button == 1)
+            host.Place(k, event.brush);
+        else
+            host.Erase(k);
+    }
+}
+
+QString EyedropperTool::StepName() const {
+    return QStringLiteral("スポイト");
+}
+
+void EyedropperTool::Press(ToolHost& host, const ToolEvent& event) {
+    if (event.button == 1 || event.button == 2)
+        PickAt(host, event.x, event.y);
+}
+
+void EyedropperTool::PickAt(ToolHost& host, double x, double y) {
+    const std::int32_t px = RoundCoordinate(x), py = RoundCoordinate(y);
+    if (px == INT32_MIN || py == INT32_MIN)
+        return;
+    const int k = BrickAt(host.Table(), px, py);
+    if (k < 0)
+        return;
+    const Brick& b = host.Table()[static_cast<std::size_t>(k)];
+    host.PickBrush(Brush{b.Color, std::clamp<std::uint8_t>(b.Hardness, 1, 30)});
+}
+
+} // namespace dovrane
