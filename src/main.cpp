@@ -11,6 +11,8 @@
 namespace {
 
 void NameTheApplication() {
+    // The play settings are kept under these names (QSettings).
+    QCoreApplication::setOrganizationName(QStringLiteral("Dovrane"));
     QCoreApplication::setApplicationName(QStringLiteral("Dovrane"));
     QCoreApplication::setApplicationVersion(QStringLiteral(DOVRANE_VERSION));
 }

@@ -8,6 +8,7 @@
 #include "MenuItem.h"
 #include "Module1.h"
 #include "OptionDialog1.h"
+#include "PlaySettingsDialog.h"
 #include "PlayWindow.h"
 #include "Recovery.h"
 
@@ -142,7 +143,8 @@ void Dovrane::BuildMenus() {
               {key(Qt::CTRL | Qt::Key_H)},
               &Dovrane::showHardness_Click,
               &Dovrane::showHardness},
-             {"play", "試遊(&P)", {key(Qt::Key_F5)}, &Dovrane::play_Click, nullptr, true}});
+             {"play", "試遊(&P)", {key(Qt::Key_F5)}, &Dovrane::play_Click, nullptr, true},
+             {"playSettings", "試遊の設定(&S)...", {}, &Dovrane::playSettings_Click}});
     // Undo and redo, then the selection's commands, come after the specified
     // items, which keep their places.
     QMenu* edit =
@@ -365,6 +367,11 @@ void Dovrane::play_Click() {
     playWindow_->show();
     playWindow_->raise();
     playWindow_->activateWindow();
+}
+
+void Dovrane::playSettings_Click() {
+    PlaySettingsDialog dialog(this);
+    dialog.exec();
 }
 
 void Dovrane::closeEvent(QCloseEvent* event) {

@@ -71,6 +71,8 @@ class Dovrane : public QMainWindow {
     // brings forward.
     void play_Click();
     PlayWindow* PlayWindowShown() const;
+    // Asks for the play window's rules; they apply from its next start.
+    void playSettings_Click();
 
     // The Tool menu: the tool that the mouse uses (one of ToolIndex), and
     // mirror painting on or off.

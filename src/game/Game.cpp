@@ -183,10 +183,7 @@ Game::Game(const BrickTable& table, const GameOptions& options)
     paddleX_ = (FieldWidth - width) / 2.0;
     paddleTarget_ = FieldWidth / 2.0;
     placeBallOnPaddle();
-    if (options.player)
-        setPlayer(options.player);
-    else if (options.autoPlay)
-        setPlayer(PlayerKind::Random);
+    setPlayer(options.player);
 }
 
 Game::~Game() = default;

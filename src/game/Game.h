@@ -158,9 +158,6 @@ struct GameOptions {
     double paddleSpeed = 600;
     // Who moves the paddle; empty: the caller.
     std::optional<PlayerKind> player;
-    // When no player is named: true takes the random player (the play
-    // window's auto play).
-    bool autoPlay = false;
 };
 
 class Game {

@@ -1,6 +1,7 @@
 #include "PlayWindow.h"
 
 #include "Colors.h"
+#include "PlaySettingsDialog.h"
 #include "StageRender.h"
 
 #include <QGuiApplication>
@@ -19,12 +20,39 @@ namespace {
 constexpr std::int32_t PaddleColor = 0x00E0E0E0;
 constexpr std::int32_t BallColor = 0x00FFFFFF;
 
+// What A turns auto play to next: off, expert, casual, random, off.
+std::optional<PlayerKind> NextPlayer(std::optional<PlayerKind> now) {
+    if (!now)
+        return PlayerKind::Expert;
+    switch (*now) {
+    case PlayerKind::Expert:
+        return PlayerKind::Casual;
+    case PlayerKind::Casual:
+        return PlayerKind::Random;
+    case PlayerKind::Random:
+        break;
+    }
+    return std::nullopt;
+}
+
+QString PlayerCaption(PlayerKind kind) {
+    switch (kind) {
+    case PlayerKind::Expert:
+        return QStringLiteral("上級者");
+    case PlayerKind::Casual:
+        return QStringLiteral("初心者");
+    case PlayerKind::Random:
+        break;
+    }
+    return QStringLiteral("ランダム");
+}
+
 } // namespace
 
 PlayWindow::PlayWindow(QWidget* owner, StageSource source)
     : QWidget(owner, Qt::Window), source_(std::move(source)) {
     setObjectName(QStringLiteral("PlayWindow"));
-    setWindowTitle(QStringLiteral("試遊"));
+    UpdateTitle();
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFixedSize(Game::FieldWidth, Game::FieldHeight + StatusHeight);
@@ -49,7 +77,8 @@ void PlayWindow::Restart() {
     // The mouse puts the paddle where it points; the keys move it at
     // KeySpeed (NextFrame).
     options.paddleSpeed = std::numeric_limits<double>::infinity();
-    options.autoPlay = autoPlay_;
+    options.settings = ReadPlaySettings();
+    options.player = player_;
     options.speedFactor = speedFactor_;
     game_ = std::make_unique<Game>(source_(), options);
     paused_ = false;
@@ -70,20 +99,23 @@ QString PlayWindow::StatusText() const {
             .arg(QString::fromStdString(GameClock(s.seconds())))
             .arg(s.hits)
             .arg(s.livesLost);
-    return QStringLiteral("残り %1　ヒット %2　時間 %3　ミス %4")
-        .arg(s.bricksLeft)
-        .arg(s.hits)
-        .arg(QString::fromStdString(GameClock(s.seconds())))
-        .arg(s.livesLost);
+    QString line = QStringLiteral("残り %1　ヒット %2　時間 %3　ミス %4")
+                       .arg(s.bricksLeft)
+                       .arg(s.hits)
+                       .arg(QString::fromStdString(GameClock(s.seconds())))
+                       .arg(s.livesLost);
+    if (FastForward() > 1)
+        line += QStringLiteral("　%1倍速").arg(FastForward());
+    return line;
 }
 
 QString PlayWindow::HintText() const {
     QString state;
     if (paused_)
         state = QStringLiteral("一時停止中　");
-    else if (autoPlay_)
+    else if (player_)
         state = QStringLiteral("自動プレイ中　");
-    else if (game_->ball().waiting && !game_->stats().cleared)
+    else if (game_->ball().waiting && !game_->over())
         state = QStringLiteral("スペースで発射　");
     return state + QStringLiteral("P 一時停止　A 自動　R やり直し　Esc 閉じる");
 }
@@ -104,7 +136,7 @@ void PlayWindow::paintEvent(QPaintEvent* /*event*/) {
                                        static_cast<int>(x2 - x1 + 1), 1, digits);
                         });
     }
-    p.fillRect(QRectF(game_->paddleX(), Game::PaddleTop, Game::PaddleWidth, Game::PaddleHeight),
+    p.fillRect(QRectF(game_->paddleX(), Game::PaddleTop, game_->paddleWidth(), Game::PaddleHeight),
                ToQColor(PaddleColor));
     const Game::Ball& ball = game_->ball();
     p.fillRect(QRectF(ball.x, ball.y, Game::BallSize, Game::BallSize), ToQColor(BallColor));
@@ -118,7 +150,7 @@ void PlayWindow::paintEvent(QPaintEvent* /*event*/) {
 }
 
 void PlayWindow::Launch() {
-    if (paused_ || autoPlay_ || !game_->ball().waiting)
+    if (paused_ || player_ || !game_->ball().waiting)
         return;
     game_->launch();
     UpdateAnimation();
@@ -135,9 +167,15 @@ void PlayWindow::keyPressEvent(QKeyEvent* event) {
         update();
         break;
     case Qt::Key_A:
-        autoPlay_ = !autoPlay_;
-        game_->setAutoPlay(autoPlay_);
+        player_ = NextPlayer(player_);
+        game_->setPlayer(player_);
+        UpdateTitle();
         UpdateAnimation();
+        update();
+        break;
+    case Qt::Key_F:
+        fastForward_ = (fastForward_ + 1) % std::size(FastForwards);
+        UpdateTitle();
         update();
         break;
     case Qt::Key_R:
@@ -162,14 +200,14 @@ void PlayWindow::keyReleaseEvent(QKeyEvent* event) {
         return;
     if (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right) {
         (event->key() == Qt::Key_Left ? leftHeld_ : rightHeld_) = false;
-        game_->setPaddleTarget(game_->paddleX() + Game::PaddleWidth / 2.0);
+        game_->setPaddleTarget(game_->paddleX() + game_->paddleWidth() / 2);
         UpdateAnimation();
     }
 }
 
 void PlayWindow::mouseMoveEvent(QMouseEvent* event) {
     // The pointer passing over a window in the background moves nothing.
-    if (paused_ || autoPlay_ || !isActiveWindow())
+    if (paused_ || player_ || !isActiveWindow())
         return;
     game_->setPaddleTarget(event->position().x());
     if (!frames_.isActive()) {
@@ -205,9 +243,17 @@ void PlayWindow::hideEvent(QHideEvent* event) {
     frames_.stop();
 }
 
+void PlayWindow::UpdateTitle() {
+    QString title = QStringLiteral("試遊");
+    if (player_)
+        title += QStringLiteral(" - 自動プレイ：") + PlayerCaption(*player_);
+    if (FastForward() > 1)
+        title += QStringLiteral(" - 早送り ×%1").arg(FastForward());
+    setWindowTitle(title);
+}
+
 void PlayWindow::UpdateAnimation() {
-    const bool moving =
-        !game_->stats().cleared && (!game_->ball().waiting || autoPlay_ || PaddleKeysHeld());
+    const bool moving = !game_->over() && (!game_->ball().waiting || player_ || PaddleKeysHeld());
     const bool run = moving && !paused_ && isVisible() && isActiveWindow();
     if (run && !frames_.isActive()) {
         clock_.start();
@@ -219,13 +265,14 @@ void PlayWindow::UpdateAnimation() {
 }
 
 void PlayWindow::NextFrame() {
-    // At most a tenth of a second at once, so that a stall is not caught up.
-    pending_ += std::min(static_cast<double>(clock_.nsecsElapsed()) / 1e9, 0.1);
+    // At most a tenth of a second at once, so that a stall is not caught up;
+    // fast forward plays that many times as much game time.
+    pending_ += std::min(static_cast<double>(clock_.nsecsElapsed()) / 1e9, 0.1) * FastForward();
     clock_.restart();
     const double step = Game::StepSeconds;
     while (pending_ >= step) {
         if (PaddleKeysHeld()) {
-            const double centre = game_->paddleX() + Game::PaddleWidth / 2.0;
+            const double centre = game_->paddleX() + game_->paddleWidth() / 2;
             game_->setPaddleTarget(centre + (rightHeld_ ? 1 : -1) * KeySpeed * speedFactor_ * step);
         }
         game_->step();

@@ -1,7 +1,10 @@
 // The play window: the stage as it stood when the window was asked for,
-// played with the mouse or the keys, or by itself (auto play). It draws at
-// the screen's rate only while the ball or the paddle moves; waiting,
-// paused, inactive or closed it does nothing at all.
+// played with the mouse or the keys, or by itself (auto play, by one of the
+// game's players). It draws at the screen's rate only while the ball or the
+// paddle moves; waiting, paused, inactive or closed it does nothing at all.
+// Fast forward takes more game steps per frame: the same game, sooner. The
+// rules (ball speed, paddle width) come from the play settings
+// (PlaySettingsDialog.h) at each start.
 #pragma once
 
 #include "Brick.h"
@@ -11,8 +14,10 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace dovrane {
 
@@ -30,18 +35,29 @@ class PlayWindow : public QWidget {
     PlayWindow(QWidget* owner, StageSource source);
     ~PlayWindow() override;
 
-    // A new game on the editor's current stage.
+    // Game steps per frame at each fast-forward setting, in the order F
+    // cycles through them.
+    static constexpr int FastForwards[] = {1, 4, 16};
+
+    // A new game on the editor's current stage, with the stored play
+    // settings; auto play and fast forward stay as they are.
     void Restart();
-    // How fast the game runs: 1 moves the ball at 300 px/s. Kept for later
-    // games.
+    // How fast the ball and the paddle move: 1 moves the ball at the play
+    // settings' speed. Kept for later games.
     void SetSpeedFactor(double factor);
 
     const Game& CurrentGame() const { return *game_; }
     bool Paused() const { return paused_; }
+    // Who plays by itself; empty: the user. A cycles through off, expert,
+    // casual, random.
+    std::optional<PlayerKind> AutoPlayer() const { return player_; }
+    // How many times as fast as real time the game runs: 1, 4 or 16 (F).
+    int FastForward() const { return FastForwards[fastForward_]; }
     // True while the window draws at the screen's rate.
     bool Animating() const { return frames_.isActive(); }
-    // The first line under the field: bricks left, hits, time, lives lost;
-    // "クリア！" with the time once the last brick is gone.
+    // The first line under the field: bricks left, hits, time, lives lost,
+    // and "4倍速" or "16倍速" while fast-forwarding; "クリア！" with the time
+    // once the last brick is gone. Times are game time.
     QString StatusText() const;
     // The second line: what the game waits for, and the keys.
     QString HintText() const;
@@ -60,6 +76,8 @@ class PlayWindow : public QWidget {
     // Starts the frames when something moves, stops them when nothing does.
     void UpdateAnimation();
     void Launch();
+    // The title names the player and the fast forward, if any.
+    void UpdateTitle();
     bool PaddleKeysHeld() const { return leftHeld_ != rightHeld_; }
 
     StageSource source_;
@@ -69,7 +87,8 @@ class PlayWindow : public QWidget {
     QElapsedTimer activated_; // since the window last became active
     double pending_ = 0;      // game time not yet stepped, in seconds
     bool paused_ = false;
-    bool autoPlay_ = false;
+    std::optional<PlayerKind> player_;
+    std::size_t fastForward_ = 0; // into FastForwards
     double speedFactor_ = 1;
     bool leftHeld_ = false;
     bool rightHeld_ = false;

@@ -153,9 +153,10 @@ TEST(GameProperties, HoldAfterEveryStepOverRandomStages) {
         GameOptions options;
         options.seed = seed;
         options.speedFactor = speeds[seed % 5];
-        options.autoPlay = seed % 2 == 0;
         if (seed % 4 == 1)
             options.player = seed % 3 == 0 ? PlayerKind::Expert : PlayerKind::Casual;
+        else if (seed % 2 == 0)
+            options.player = PlayerKind::Random;
         // Rules from one end of their ranges to the other.
         options.settings.paddleWidth = std::vector{6.0, 48.0, 60.0, 80.0, 200.0, 360.0}[seed % 6];
         options.settings.ballSpeed = std::vector{30.0, 240.0, 360.0, 3000.0}[seed % 4];
@@ -240,7 +241,7 @@ TEST(Game, AStageOfHardnessOneIsClearedAfterOneHitPerBrick) {
         stages.push_back(RandomStage(seed, 1));
     for (std::size_t i = 0; i < stages.size(); ++i) {
         GameOptions options;
-        options.autoPlay = true;
+        options.player = PlayerKind::Random;
         options.seed = i;
         options.speedFactor = 8;
         Game game(stages[i], options);
@@ -469,7 +470,7 @@ TEST(Game, AThinWallHoldsAtEverySpeed) {
         table[10] = BrickAt(0, 200, 180, 201, 255);
         table[11] = BrickAt(180, 200, 360, 201, 255);
         GameOptions options;
-        options.autoPlay = true;
+        options.player = PlayerKind::Random;
         options.speedFactor = factor;
         options.seed = 3;
         Game game(table, options);

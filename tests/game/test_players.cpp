@@ -97,7 +97,6 @@ TEST(Players, TakeAndGiveBackThePaddle) {
     EXPECT_EQ(game.player(), std::nullopt);
     GameOptions options;
     options.player = PlayerKind::Casual;
-    options.autoPlay = true; // a named player comes first
     EXPECT_EQ(Game(RandomStage(3, 2), options).player(), PlayerKind::Casual);
 }
 

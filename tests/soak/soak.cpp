@@ -1,16 +1,18 @@
 // Feeds the editor and the palette a long run of random user events, undo,
-// redo, the canvas's keys, the drawing tools, mirror painting and the
-// selection's commands among them, and checks after every one that the stage is still
-// whole: every slot 0..479 holds six zeros or a brick in its own cell with a
-// hardness from 1 to 30, and the history holds no more than its limit.
-// At the end (and every 10,000 events) the canvas must equal a fresh redraw
-// of the table. Prints the events per second and the memory in use at the
-// start and the end.
+// redo, the canvas's keys, the drawing tools, mirror painting, the
+// selection's commands and the play settings dialog among them (with the
+// settings file now and then overwritten with noise), and checks after every
+// one that the stage is still whole: every slot 0..479 holds six zeros or a
+// brick in its own cell with a hardness from 1 to 30, and the history holds
+// no more than its limit. At the end (and every 10,000 events) the canvas
+// must equal a fresh redraw of the table. Prints the events per second and
+// the memory in use at the start and the end.
 //
 //   soak [EVENTS [SEED]]     (defaults: 200000 events, seed 1)
 //
 // Runs on Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise.
-// Saves and opens go to a temporary folder that is removed at the end.
+// Saves and opens go to a temporary folder that is removed at the end, and
+// so do the play settings.
 
 #include "Dovrane.h"
 #include "Fonts.h"
@@ -18,13 +20,21 @@
 #include "MenuItem.h"
 #include "Module1.h"
 #include "OptionDialog1.h"
+#include "PlaySettingsDialog.h"
 #include "StageFile.h"
 #include "UiTest.h"
 
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
 #include <QTemporaryDir>
 
 #include <utility>
@@ -113,6 +123,8 @@ class Soak {
             what = canvasKey();
         else if (roll < 985)
             what = dragAndDrop();
+        else if (roll < 990)
+            what = playSettings();
         else if (roll < 1000)
             what = processEvents();
         else if (roll < 1040)
@@ -452,6 +464,87 @@ class Soak {
         return "open " + name.toStdString();
     }
 
+    // The play settings dialog from the menu: random keys in its fields, then
+    // OK, Cancel or Esc. Whatever was typed, it shows rules the game takes,
+    // the list names the preset they match, and OK stores exactly them while
+    // Cancel stores nothing. Now and then the settings file is noise first.
+    std::string playSettings() {
+        if (pick(8) == 0) {
+            QFile file(QSettings().fileName());
+            QDir().mkpath(QFileInfo(file).path());
+            QByteArray noise(static_cast<qsizetype>(pick(300)), '\0');
+            for (char& c : noise)
+                c = "0123456789.e-+naif=[]\n\\@ \xff"[pick(25)];
+            if (pick(2) == 0)
+                noise.prepend("[play]\nballSpeed=");
+            if (!file.open(QIODevice::WriteOnly) || file.write(noise) != noise.size())
+                return "play settings file not written: FAIL";
+        }
+        const GameSettings before = ReadPlaySettings();
+        if (!SettingsProblem(before).empty())
+            return "play settings read back unplayable: FAIL";
+        std::string fault;
+        GameSettings shown;
+        bool confirmed = false;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* d = qobject_cast<PlaySettingsDialog*>(QApplication::activeModalWidget());
+            if (!d)
+                return;
+            answer.stop();
+            static const char* const fields[] = {"preset", "ballSpeed", "speedUp", "speedCap",
+                                                 "paddleWidth"};
+            static const std::vector<Qt::Key> keys{Qt::Key_Up,       Qt::Key_Down, Qt::Key_PageUp,
+                                                   Qt::Key_PageDown, Qt::Key_Home, Qt::Key_End};
+            for (unsigned n = pick(6); n > 0; --n) {
+                auto* field = Child<QWidget>(d, fields[pick(5)]);
+                field->setFocus();
+                if (qobject_cast<QComboBox*>(field) || pick(3) == 0) {
+                    QTest::keyClick(field, pickOf(keys));
+                    continue;
+                }
+                QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+                QString text;
+                for (unsigned k = pick(8); k > 0; --k)
+                    text += QLatin1Char("0123456789.-e x"[pick(15)]);
+                QTest::keyClicks(field, text);
+                if (pick(2) == 0)
+                    field->clearFocus(); // the spin box takes what it shows
+            }
+            shown = d->Settings();
+            if (!SettingsProblem(shown).empty())
+                fault = "the dialog shows unplayable rules: FAIL";
+            else if (Child<QComboBox>(d, "preset")->currentIndex() != d->CurrentChoice())
+                fault = "the preset list does not match the fields: FAIL";
+            switch (pick(3)) {
+            case 0:
+                confirmed = true;
+                QTest::mouseClick(
+                    Child<QDialogButtonBox>(d, "buttons")->button(QDialogButtonBox::Ok),
+                    Qt::LeftButton);
+                break;
+            case 1:
+                QTest::mouseClick(
+                    Child<QDialogButtonBox>(d, "buttons")->button(QDialogButtonBox::Cancel),
+                    Qt::LeftButton);
+                break;
+            default:
+                QTest::keyClick(d, Qt::Key_Escape);
+                break;
+            }
+        });
+        answer.start(0);
+        ItemOf(&w_, "playSettings")->Action()->trigger();
+        if (answer.isActive())
+            return "play settings dialog not shown: FAIL";
+        if (!fault.empty())
+            return fault;
+        if (ReadPlaySettings() != (confirmed ? shown : before))
+            return confirmed ? "play settings not stored: FAIL"
+                             : "play settings changed on cancel: FAIL";
+        return confirmed ? "play settings confirmed" : "play settings cancelled";
+    }
+
     std::string processEvents() {
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -526,6 +619,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "soak: cannot create a temporary folder\n");
         return 2;
     }
+    // The play settings as the program names them, in the temporary folder.
+    QCoreApplication::setOrganizationName(QStringLiteral("Dovrane"));
+    QCoreApplication::setApplicationName(QStringLiteral("Dovrane"));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
 
     Soak soak(seed, folder.path());
     QCoreApplication::processEvents();

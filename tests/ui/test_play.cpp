@@ -1,16 +1,20 @@
 // The play window, driven with its keys as a designer plays: F5 from the
-// editor, launch, pause, auto play, restart after an edit, close; and that it
-// does nothing while nothing moves.
+// editor, launch, pause, auto play by each player, fast forward, restart
+// after an edit, close; the rules from the play settings; and that it does
+// nothing while nothing moves.
 #include "Dovrane.h"
 #include "EditorFixture.h"
 #include "Fonts.h"
 #include "MenuItem.h"
+#include "PlaySettingsDialog.h"
 #include "PlayWindow.h"
 #include "UiTest.h"
 
+#include <QSettings>
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 using namespace dovrane;
 using namespace dovrane::test;
@@ -38,10 +42,29 @@ class TestPlay : public QObject, protected EditorFixture {
         return t;
     }
 
-  private slots:
-    void initTestCase() { RegisterFontSubstitutions(); }
+    QTemporaryDir settingsDir_;
 
-    void init() { QVERIFY(OpenEditor()); }
+    // The paddle's pixels in one row of the window as drawn.
+    static int PaddlePixels(PlayWindow* play) {
+        const QImage image = play->grab().toImage();
+        int n = 0;
+        for (int x = 0; x < image.width(); ++x)
+            n += image.pixelColor(x, Game::PaddleTop + Game::PaddleHeight / 2) ==
+                 QColor(224, 224, 224);
+        return n;
+    }
+
+  private slots:
+    void initTestCase() {
+        RegisterFontSubstitutions();
+        QVERIFY(settingsDir_.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir_.path());
+    }
+
+    void init() {
+        QSettings().clear(); // the normal rules
+        QVERIFY(OpenEditor());
+    }
 
     void cleanup() { CloseEditor(); }
 
@@ -154,6 +177,120 @@ class TestPlay : public QObject, protected EditorFixture {
         QTest::qWait(static_cast<int>(PlayWindow::ActivationGrace) + 50);
         QTest::mouseClick(play, Qt::LeftButton, {}, middle);
         QVERIFY(!play->CurrentGame().ball().waiting);
+    }
+
+    // A: off, expert, casual, random, off; F: 1, 4, 16 times as fast; the
+    // title says which, R keeps both, and the game's rules stay the same.
+    void aCyclesThePlayersAndFFastForwards() {
+        DocumentOf(w)->Replace(Row(12, 30), QString());
+        PlayWindow* play = openPlay();
+        QVERIFY(play);
+        struct Turn {
+            std::optional<PlayerKind> player;
+            const char* title;
+        };
+        const Turn cycle[] = {{PlayerKind::Expert, "試遊 - 自動プレイ：上級者"},
+                              {PlayerKind::Casual, "試遊 - 自動プレイ：初心者"},
+                              {PlayerKind::Random, "試遊 - 自動プレイ：ランダム"},
+                              {std::nullopt, "試遊"}};
+        for (const Turn& turn : cycle) {
+            QTest::keyClick(play, Qt::Key_A);
+            QCOMPARE(play->AutoPlayer(), turn.player);
+            QCOMPARE(play->CurrentGame().player(), turn.player);
+            QCOMPARE(play->windowTitle(), QString::fromUtf8(turn.title));
+            QCOMPARE(play->HintText().startsWith(QStringLiteral("自動プレイ中")),
+                     turn.player.has_value());
+        }
+        QTest::keyClick(play, Qt::Key_A);
+        QTest::keyClick(play, Qt::Key_R);
+        QCOMPARE(play->CurrentGame().player(), PlayerKind::Expert);
+        QVERIFY(play->Animating()); // the player launches by itself
+
+        struct Speed {
+            int factor;
+            const char* title;
+            const char* status;
+        };
+        const Speed speeds[] = {{4, "試遊 - 自動プレイ：上級者 - 早送り ×4", "　4倍速"},
+                                {16, "試遊 - 自動プレイ：上級者 - 早送り ×16", "　16倍速"},
+                                {1, "試遊 - 自動プレイ：上級者", "　ミス 0"}};
+        for (const Speed& speed : speeds) {
+            QTest::keyClick(play, Qt::Key_F);
+            QCOMPARE(play->FastForward(), speed.factor);
+            QCOMPARE(play->windowTitle(), QString::fromUtf8(speed.title));
+            QVERIFY2(play->StatusText().endsWith(QString::fromUtf8(speed.status)),
+                     qPrintable(play->StatusText()));
+        }
+
+        // At 16 times, game time runs well ahead of the clock: more steps
+        // per frame, each the same as ever.
+        QTest::keyClick(play, Qt::Key_F);
+        QTest::keyClick(play, Qt::Key_F);
+        QCOMPARE(play->FastForward(), 16);
+        QTest::keyClick(play, Qt::Key_R);
+        QCOMPARE(play->FastForward(), 16);
+        QVERIFY(play->Animating());
+        QElapsedTimer clock;
+        clock.start();
+        const auto gained = [&] { return play->CurrentGame().stats().seconds(); };
+        const auto real = [&] { return static_cast<double>(clock.nsecsElapsed()) / 1e9; };
+        QTRY_VERIFY_WITH_TIMEOUT(gained() > 2 && gained() > 4 * real(), 20000);
+        QCOMPARE(play->CurrentGame().ballSpeed(), Game::BallSpeed);
+        QCOMPARE(play->CurrentGame().settings(), PresetSettings(GamePreset::Normal));
+        // Back at 1, the game never runs ahead of the clock (but for the
+        // time since the frame before, at most a tenth of a second).
+        QTest::keyClick(play, Qt::Key_F);
+        QCOMPARE(play->FastForward(), 1);
+        QCOMPARE(play->windowTitle(), QStringLiteral("試遊 - 自動プレイ：上級者"));
+        const double from = gained();
+        clock.restart();
+        QTest::qWait(500);
+        QVERIFY(gained() > from);
+        QVERIFY2(gained() - from <= real() + 0.1 + 2 * Game::StepSeconds,
+                 qPrintable(QString::number(gained() - from)));
+    }
+
+    // A stage with nothing to play: no player and no key sets it running.
+    void aStageWithNothingToPlayNeverRuns() {
+        DocumentOf(w)->Replace(BrickTable{}, QString());
+        PlayWindow* play = openPlay();
+        QVERIFY(play);
+        QVERIFY(!play->HintText().startsWith(QStringLiteral("スペースで発射")));
+        QTest::keyClick(play, Qt::Key_A);
+        QCOMPARE(play->AutoPlayer(), PlayerKind::Expert);
+        QVERIFY(!play->Animating());
+        QTest::keyClick(play, Qt::Key_F);
+        QTest::qWait(50);
+        QVERIFY(!play->Animating());
+        QCOMPARE(play->CurrentGame().stats().steps, 0);
+    }
+
+    // The play settings as stored at the start: the paddle is drawn, and
+    // moved by the keys, at its own width.
+    void thePaddleIsAsWideAsTheRulesSay() {
+        QVERIFY(WritePlaySettings(PresetSettings(GamePreset::Hard)));
+        DocumentOf(w)->Replace(Row(12, 30), QString());
+        PlayWindow* play = openPlay();
+        QVERIFY(play);
+        QCOMPARE(play->CurrentGame().settings(), PresetSettings(GamePreset::Hard));
+        QCOMPARE(PaddlePixels(play), 48);
+
+        // Let go of an arrow key, the paddle stays where it is.
+        const double start = play->CurrentGame().paddleX();
+        QTest::keyPress(play, Qt::Key_Left);
+        QTRY_VERIFY(play->CurrentGame().paddleX() < start - 20);
+        QTest::keyRelease(play, Qt::Key_Left);
+        QTRY_VERIFY(!play->Animating());
+        const double stopped = play->CurrentGame().paddleX();
+        QVERIFY(stopped > 0);
+        QTest::keyClick(play, Qt::Key_Space);
+        QTRY_VERIFY(play->CurrentGame().stats().steps > 5);
+        QCOMPARE(play->CurrentGame().paddleX(), stopped);
+
+        QVERIFY(WritePlaySettings(PresetSettings(GamePreset::Easy)));
+        QTest::keyClick(play, Qt::Key_R);
+        QCOMPARE(play->CurrentGame().paddleWidth(), 80.0);
+        QCOMPARE(PaddlePixels(play), 80);
     }
 
     void closingTheEditorClosesThePlayWindow() {

@@ -1,0 +1,181 @@
+#include "PlaySettingsDialog.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <optional>
+
+namespace dovrane {
+
+namespace {
+
+// Where each rule is kept in the settings file.
+constexpr const char* BallSpeedKey = "play/ballSpeed";     // px/s
+constexpr const char* SpeedUpKey = "play/speedUp";         // 0.02: 2 % per contact
+constexpr const char* SpeedCapKey = "play/speedCap";       // times the ball speed
+constexpr const char* PaddleWidthKey = "play/paddleWidth"; // px
+
+// The presets of the list's first entries, in its order.
+constexpr GamePreset ListedPresets[] = {GamePreset::Easy, GamePreset::Normal, GamePreset::Hard};
+
+std::optional<double> ReadNumber(const QSettings& settings, const char* key) {
+    const QVariant value = settings.value(QLatin1String(key));
+    if (!value.isValid())
+        return std::nullopt;
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    if (!ok)
+        return std::nullopt;
+    return number;
+}
+
+} // namespace
+
+GameSettings ReadPlaySettings() {
+    const QSettings stored;
+    const auto ballSpeed = ReadNumber(stored, BallSpeedKey);
+    const auto speedUp = ReadNumber(stored, SpeedUpKey);
+    const auto speedCap = ReadNumber(stored, SpeedCapKey);
+    const auto paddleWidth = ReadNumber(stored, PaddleWidthKey);
+    if (!ballSpeed || !speedUp || !speedCap || !paddleWidth)
+        return PresetSettings(GamePreset::Normal);
+    const GameSettings settings{*ballSpeed, *speedUp, *speedCap, *paddleWidth};
+    if (!SettingsProblem(settings).empty())
+        return PresetSettings(GamePreset::Normal);
+    return settings;
+}
+
+bool WritePlaySettings(const GameSettings& settings) {
+    if (!SettingsProblem(settings).empty())
+        return false;
+    QSettings stored;
+    stored.setValue(QLatin1String(BallSpeedKey), settings.ballSpeed);
+    stored.setValue(QLatin1String(SpeedUpKey), settings.speedUp);
+    stored.setValue(QLatin1String(SpeedCapKey), settings.speedCap);
+    stored.setValue(QLatin1String(PaddleWidthKey), settings.paddleWidth);
+    stored.sync();
+    return true;
+}
+
+PlaySettingsDialog::PlaySettingsDialog(QWidget* owner) : QDialog(owner) {
+    setObjectName(QStringLiteral("PlaySettingsDialog"));
+    setWindowTitle(QStringLiteral("試遊の設定"));
+
+    preset_ = new QComboBox(this);
+    preset_->setObjectName(QStringLiteral("preset"));
+    // In the order of Choice.
+    preset_->addItems({QStringLiteral("かんたん"), QStringLiteral("ふつう"),
+                       QStringLiteral("むずかしい"), QStringLiteral("カスタム")});
+
+    ballSpeed_ = new QSpinBox(this);
+    ballSpeed_->setObjectName(QStringLiteral("ballSpeed"));
+    ballSpeed_->setRange(static_cast<int>(MinBallSpeed), static_cast<int>(MaxBallSpeed));
+    ballSpeed_->setSingleStep(10);
+    ballSpeed_->setSuffix(QStringLiteral(" px/秒"));
+
+    speedUp_ = new QDoubleSpinBox(this);
+    speedUp_->setObjectName(QStringLiteral("speedUp"));
+    speedUp_->setDecimals(1);
+    speedUp_->setRange(0, MaxSpeedUp * 100);
+    speedUp_->setSingleStep(0.5);
+    speedUp_->setSuffix(QStringLiteral(" %"));
+
+    speedCap_ = new QDoubleSpinBox(this);
+    speedCap_->setObjectName(QStringLiteral("speedCap"));
+    speedCap_->setDecimals(2);
+    speedCap_->setRange(MinSpeedCap, MaxSpeedCap);
+    speedCap_->setSingleStep(0.1);
+    speedCap_->setSuffix(QStringLiteral(" 倍"));
+
+    paddleWidth_ = new QSpinBox(this);
+    paddleWidth_->setObjectName(QStringLiteral("paddleWidth"));
+    paddleWidth_->setRange(static_cast<int>(MinPaddleWidth), static_cast<int>(MaxPaddleWidth));
+    paddleWidth_->setSuffix(QStringLiteral(" px"));
+
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("難易度(&D):"), preset_);
+    form->addRow(QStringLiteral("ボールの速さ(&B):"), ballSpeed_);
+    form->addRow(QStringLiteral("パドルに当たるごとの加速(&U):"), speedUp_);
+    form->addRow(QStringLiteral("加速の上限(&L):"), speedCap_);
+    form->addRow(QStringLiteral("パドルの幅(&W):"), paddleWidth_);
+
+    auto* note =
+        new QLabel(QStringLiteral("変更は次の試遊（F5 や R でのやり直し）から使われます。"), this);
+    note->setWordWrap(true);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->setObjectName(QStringLiteral("buttons"));
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("キャンセル"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &PlaySettingsDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &PlaySettingsDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(note);
+    layout->addWidget(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    SetSettings(ReadPlaySettings());
+    connect(preset_, &QComboBox::activated, this, &PlaySettingsDialog::ChoiceChosen);
+    connect(ballSpeed_, &QSpinBox::valueChanged, this, &PlaySettingsDialog::FieldChanged);
+    connect(speedUp_, &QDoubleSpinBox::valueChanged, this, &PlaySettingsDialog::FieldChanged);
+    connect(speedCap_, &QDoubleSpinBox::valueChanged, this, &PlaySettingsDialog::FieldChanged);
+    connect(paddleWidth_, &QSpinBox::valueChanged, this, &PlaySettingsDialog::FieldChanged);
+}
+
+PlaySettingsDialog::~PlaySettingsDialog() = default;
+
+GameSettings PlaySettingsDialog::Settings() const {
+    return {static_cast<double>(ballSpeed_->value()), speedUp_->value() / 100, speedCap_->value(),
+            static_cast<double>(paddleWidth_->value())};
+}
+
+void PlaySettingsDialog::SetSettings(const GameSettings& settings) {
+    filling_ = true;
+    ballSpeed_->setValue(static_cast<int>(std::lround(settings.ballSpeed)));
+    speedUp_->setValue(settings.speedUp * 100);
+    speedCap_->setValue(settings.speedCap);
+    paddleWidth_->setValue(static_cast<int>(std::lround(settings.paddleWidth)));
+    filling_ = false;
+    FieldChanged();
+}
+
+PlaySettingsDialog::Choice PlaySettingsDialog::CurrentChoice() const {
+    const GameSettings shown = Settings();
+    for (const Choice c : {Easy, Normal, Hard})
+        if (shown == PresetSettings(ListedPresets[c]))
+            return c;
+    return Custom;
+}
+
+void PlaySettingsDialog::ChoiceChosen(int index) {
+    // Custom keeps the values shown.
+    if (index >= Easy && index <= Hard)
+        SetSettings(PresetSettings(ListedPresets[index]));
+    else
+        FieldChanged();
+}
+
+void PlaySettingsDialog::FieldChanged() {
+    if (filling_)
+        return;
+    // The cap matters only while the ball speeds up.
+    speedCap_->setEnabled(speedUp_->value() > 0);
+    preset_->setCurrentIndex(CurrentChoice());
+}
+
+void PlaySettingsDialog::accept() {
+    WritePlaySettings(Settings());
+    QDialog::accept();
+}
+
+} // namespace dovrane
