@@ -1265,6 +1265,7 @@ class TestDovraneStage : public QObject {
         QCOMPARE(Entries(dir->path()), QStringList{QStringLiteral("s.DAT")});
     }
 
+    // --help and the manual page name every option of every command.
     void helpAndVersion() {
         // -v and --version, before or after the command, print the version.
         for (const QStringList& args :
@@ -1279,6 +1280,7 @@ class TestDovraneStage : public QObject {
         }
         const ToolRun top = RunTool({QStringLiteral("--help")});
         QCOMPARE(top.status, 0);
+        const QByteArray manual = Contents(QStringLiteral(DOVRANE_MAN_PAGE));
         // The top help names every command and every option of each.
         const QRegularExpression option(QStringLiteral("--[a-z][a-z-]*"));
         for (const QString& command :
@@ -1296,9 +1298,17 @@ class TestDovraneStage : public QObject {
                 ++options;
                 QVERIFY2(top.out.contains(m.captured().toUtf8()),
                          qPrintable(command + u' ' + m.captured()));
+                // The manual page has it too, in troff's spelling: \-\-fail\-on.
+                QByteArray troff = m.captured().toUtf8();
+                troff.replace("-", "\\-");
+                QVERIFY2(manual.contains(troff), qPrintable(command + u' ' + m.captured()));
             }
             QVERIFY(options >= 3);
         }
+        // The range of the time limit is in both.
+        QVERIFY(RunTool({QStringLiteral("simulate"), QStringLiteral("--help")})
+                    .out.contains("from 0.001 to 10000000"));
+        QVERIFY(manual.contains("from 0.001 to 10000000"));
     }
 
     void filesThatCannotBeRead_data() {
