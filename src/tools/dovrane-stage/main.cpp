@@ -158,9 +158,11 @@ int Check(const QStringList& args) {
     if (const int status = cl.parse(args); status >= 0)
         return status;
     const QString level = cl.parser().value(failOn);
-    if (level != QLatin1String("error") && level != QLatin1String("warning"))
+    const qsizetype fails =
+        QStringList{QStringLiteral("error"), QStringLiteral("warning")}.indexOf(level);
+    if (fails < 0)
         return cl.usage(QStringLiteral("--fail-on takes error or warning, not '%1'").arg(level));
-    const FailOn fail = level == QLatin1String("error") ? FailOn::Error : FailOn::Warning;
+    const FailOn fail = fails == 0 ? FailOn::Error : FailOn::Warning;
     const bool asJson = cl.parser().isSet(json);
     return ForEachFile(cl.files(),
                        [asJson, fail](const QString& f) { return CheckFile(f, asJson, fail); });
@@ -204,9 +206,11 @@ int Export(const QStringList& args) {
     if (!cl.parser().isSet(format))
         return cl.usage(QStringLiteral("--format json or --format csv is needed"));
     const QString name = cl.parser().value(format);
-    if (name != QLatin1String("json") && name != QLatin1String("csv"))
+    const qsizetype chosen =
+        QStringList{QStringLiteral("json"), QStringLiteral("csv")}.indexOf(name);
+    if (chosen < 0)
         return cl.usage(QStringLiteral("unknown format '%1': json or csv").arg(name));
-    const ExportFormat f = name == QLatin1String("json") ? ExportFormat::Json : ExportFormat::Csv;
+    const ExportFormat f = chosen == 0 ? ExportFormat::Json : ExportFormat::Csv;
     const bool forced = cl.parser().isSet(force);
     if (f == ExportFormat::Csv) {
         const QByteArray header = CsvHeader();
