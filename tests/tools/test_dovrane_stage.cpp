@@ -1105,7 +1105,7 @@ class TestDovraneStage : public QObject {
             },
             stage::Files::AtOnce, out, stderr);
         QCOMPARE(status, int(stage::Ok));
-        const int window = std::max(2, 2 * QThreadPool::globalInstance()->maxThreadCount());
+        const qsizetype window = stage::FilesInWork();
         QVERIFY2(startedWhileTheFirstWaited <= window,
                  qPrintable(QString::number(startedWhileTheFirstWaited)));
         std::rewind(out);

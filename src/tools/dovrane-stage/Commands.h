@@ -42,6 +42,9 @@ enum class Files { AtOnce, InTurn };
 int ForEachFile(const QStringList& files, const std::function<FileResult(const QString&)>& work,
                 Files order = Files::AtOnce, FILE* out = stdout, FILE* err = stderr);
 
+// How many files AtOnce has in work or waiting to be printed at most.
+qsizetype FilesInWork();
+
 // check: diagnostics as "FILE:LINE:COLUMN: severity: message" lines, or one
 // JSON object on one line. Found when there is an error, or with
 // FailOn::Warning any diagnostic at all.

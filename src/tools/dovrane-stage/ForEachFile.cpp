@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -73,6 +75,9 @@ class Printer {
     int writeError_ = 0;
 };
 
+// How long the output may wait in its buffer for the next file.
+constexpr std::chrono::milliseconds HandOnAfter{5};
+
 // Work on one file, an exception that escapes it turned into its error.
 FileResult Guarded(const std::function<FileResult(const QString&)>& work, const QString& file) {
     QByteArray reason;
@@ -93,6 +98,10 @@ FileResult Guarded(const std::function<FileResult(const QString&)>& work, const 
 
 } // namespace
 
+qsizetype FilesInWork() {
+    return std::max(4, 4 * QThreadPool::globalInstance()->maxThreadCount());
+}
+
 int ForEachFile(const QStringList& files, const std::function<FileResult(const QString&)>& work,
                 Files order, FILE* out, FILE* err) {
     Printer printer(out, err);
@@ -104,47 +113,85 @@ int ForEachFile(const QStringList& files, const std::function<FileResult(const Q
         return printer.finish();
     }
 
-    // At most `window` files are in work or waiting to be printed: twice the
-    // threads keeps every thread busy while the oldest file is printed.
-    QThreadPool& pool = *QThreadPool::globalInstance();
-    const auto window = static_cast<qsizetype>(std::max(2, 2 * pool.maxThreadCount()));
+    // One worker per thread takes the next file while it lies within the
+    // window of files after the oldest one not yet printed; the results wait
+    // in a ring of that size. The printer is woken only for the file it
+    // waits for, a worker only when the window moves on.
     struct Slot {
         FileResult result;
         bool done = false;
     };
-    std::vector<Slot> ring(static_cast<std::size_t>(window));
-    std::mutex mutex;
-    std::condition_variable finished;
-    auto slotOf = [&](qsizetype i) -> Slot& { return ring[static_cast<std::size_t>(i % window)]; };
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable printable; // the oldest file is done
+        std::condition_variable roomy;     // the window has moved on
+        std::vector<Slot> ring;
+        qsizetype next = 0;    // the next file to take
+        qsizetype printed = 0; // files printed so far
+        int waiting = 0;       // workers waiting for room
+        int running = 0;       // workers not yet ended
+    };
+    const qsizetype window = FilesInWork();
+    auto shared = std::make_shared<Shared>();
+    shared->ring.resize(static_cast<std::size_t>(window));
+    auto slotOf = [window](Shared& s, qsizetype i) -> Slot& {
+        return s.ring[static_cast<std::size_t>(i % window)];
+    };
 
-    qsizetype started = 0;
-    for (qsizetype i = 0; i < files.size(); ++i) {
-        for (; started < files.size() && started < i + window; ++started) {
-            slotOf(started).done = false;
-            pool.start([&, started] {
-                FileResult result = Guarded(work, files[started]);
-                {
-                    const std::lock_guard<std::mutex> lock(mutex);
-                    Slot& slot = slotOf(started);
-                    slot.result = std::move(result);
-                    slot.done = true;
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    const auto workers =
+        static_cast<int>(std::min<qsizetype>(files.size(), std::max(1, pool.maxThreadCount())));
+    shared->running = workers;
+    for (int w = 0; w < workers; ++w)
+        pool.start([shared, &files, &work, window, slotOf] {
+            Shared& s = *shared;
+            std::unique_lock<std::mutex> lock(s.mutex);
+            for (;;) {
+                while (s.next < files.size() && s.next >= s.printed + window) {
+                    ++s.waiting;
+                    s.roomy.wait(lock);
+                    --s.waiting;
                 }
-                finished.notify_all();
-            });
-        }
-        Slot& slot = slotOf(i);
-        std::unique_lock<std::mutex> lock(mutex);
-        if (!slot.done) {
+                if (s.next >= files.size())
+                    break;
+                const qsizetype i = s.next++;
+                lock.unlock();
+                FileResult result = Guarded(work, files[i]);
+                lock.lock();
+                Slot& slot = slotOf(s, i);
+                slot.result = std::move(result);
+                slot.done = true;
+                if (i == s.printed)
+                    s.printable.notify_one();
+            }
+            if (--s.running == 0)
+                s.printable.notify_one();
+        });
+
+    Shared& s = *shared;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        std::unique_lock<std::mutex> lock(s.mutex);
+        Slot& slot = slotOf(s, i);
+        // What is printed is handed on when the next file keeps us waiting:
+        // not at once, which would cost a write for each of many quick files.
+        if (!s.printable.wait_for(lock, HandOnAfter, [&] { return slot.done; })) {
             lock.unlock();
             printer.flush();
             lock.lock();
-            finished.wait(lock, [&] { return slot.done; });
+            s.printable.wait(lock, [&] { return slot.done; });
         }
         const FileResult result = std::move(slot.result);
-        slot.result = {};
+        slot = Slot{};
+        s.printed = i + 1;
+        if (s.waiting > 0)
+            s.roomy.notify_all();
         lock.unlock();
         printer.print(result);
     }
+    // The workers hold `files` and `work`: they end before this returns.
+    std::unique_lock<std::mutex> lock(s.mutex);
+    s.printable.wait(lock, [&] { return s.running == 0; });
+    lock.unlock();
     return printer.finish();
 }
 
