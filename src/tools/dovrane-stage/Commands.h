@@ -32,7 +32,8 @@ struct FileResult {
 };
 
 // Runs work on every file and writes each file's output and errors in
-// argument order, each as soon as it and the files before it are done.
+// argument order, each as soon as it and the files before it are done (the
+// standard output is handed on once the next file keeps it waiting 5 ms).
 // AtOnce: a bounded number of files at a time on all processors, so that
 // memory does not grow with the number of files; InTurn: one after the
 // other, for work that uses all processors by itself. An exception out of
