@@ -3,9 +3,11 @@
 // runs on the file. Traps unless: check reports the table a plain read
 // stores, with diagnostics in file order at real places and a verdict that
 // is lossy exactly when one is an error; the text and JSON output say the
-// same and give the status that goes with them; format refuses exactly the
-// inputs whose reading drops text and leaves them as they were, and
-// otherwise writes the writer's text of the table; and a check of that text
+// same (a file that is not a stage first of all) and give the status that
+// goes with them; format refuses exactly the inputs that are empty, lossy
+// or not a stage and leaves them as they were, and otherwise writes the
+// writer's text of the table; the unified diff of the input against that
+// text, applied to the input, gives that text; and a check of that text
 // finds nothing about reading, the same bricks to warn about as before and
 // reads clean. Files go to a folder under /dev/shm (or the temporary
 // folder) that is removed at exit.
@@ -13,6 +15,7 @@
 #include "Commands.h"
 #include "StageDiagnosis.h"
 #include "StageFile.h"
+#include "UnifiedDiff.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,6 +28,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -107,10 +111,15 @@ QString Folder() {
 // The check command on the file: its text and JSON output agree with the
 // diagnostics found in memory.
 void CheckCommand(const QString& path, const StageCheck& expected) {
+    const bool notAStage = expected.Verdict().kind == ReadVerdict::Kind::NotAStage;
     const FileResult text = CheckFile(path, false);
-    Check(text.status == (expected.diagnostics.empty() ? Ok : Found) && text.err.isEmpty());
+    Check(text.status == (expected.diagnostics.empty() && !notAStage ? Ok : Found) &&
+          text.err.isEmpty());
     QList<QByteArray> lines = text.out.split('\n');
     Check(lines.takeLast().isEmpty() || text.out.isEmpty());
+    if (notAStage)
+        Check(!lines.isEmpty() &&
+              lines.takeFirst().startsWith(QFile::encodeName(path) + ": error: not a stage"));
     Check(lines.size() == static_cast<qsizetype>(expected.diagnostics.size()));
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const Diagnostic& d = expected.diagnostics[static_cast<std::size_t>(i)];
@@ -127,11 +136,71 @@ void CheckCommand(const QString& path, const StageCheck& expected) {
     const QJsonObject o = QJsonDocument::fromJson(json.out, &error).object();
     Check(error.error == QJsonParseError::NoError);
     Check(o.value(QStringLiteral("file")).toString() == path);
+    Check(o.contains(QStringLiteral("error")) == notAStage);
     const QJsonArray diagnostics = o.value(QStringLiteral("diagnostics")).toArray();
     Check(diagnostics.size() == static_cast<qsizetype>(expected.diagnostics.size()));
     for (qsizetype i = 0; i < diagnostics.size(); ++i)
         Check(diagnostics[i].toObject().value(QStringLiteral("message")).toString().toStdString() ==
               expected.diagnostics[static_cast<std::size_t>(i)].message);
+
+    // With --fail-on error, warnings alone pass.
+    const bool anyError =
+        notAStage ||
+        std::any_of(expected.diagnostics.begin(), expected.diagnostics.end(),
+                    [](const Diagnostic& d) { return d.severity == Diagnostic::Severity::Error; });
+    Check(CheckFile(path, false, FailOn::Error).status == (anyError ? Found : Ok));
+}
+
+// The lines of a text, each with its '\n' if it has one.
+std::vector<std::string> TextLines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find('\n', at);
+        const std::size_t stop = end == std::string::npos ? text.size() : end + 1;
+        lines.push_back(text.substr(at, stop - at));
+        at = stop;
+    }
+    return lines;
+}
+
+// Applies a unified diff to the text as patch does, trapping on a hunk
+// that does not fit it.
+std::string Apply(const std::string& text, const QByteArray& diff) {
+    const std::vector<std::string> original = TextLines(text);
+    QList<QByteArray> lines = diff.split('\n');
+    Check(lines.takeLast().isEmpty());
+    Check(lines.size() >= 3 && lines[0].startsWith("--- ") && lines[1].startsWith("+++ "));
+    std::string out;
+    std::size_t next = 0; // the first line of the original not yet copied
+    for (qsizetype i = 2; i < lines.size();) {
+        unsigned long from = 0, count = 0, to = 0, toCount = 0;
+        Check(std::sscanf(lines[i].constData(), "@@ -%lu,%lu +%lu,%lu @@", &from, &count, &to,
+                          &toCount) == 4);
+        const std::size_t start = count == 0 ? from : from - 1;
+        Check(start >= next && start <= original.size());
+        for (; next < start; ++next)
+            out += original[next];
+        for (++i; i < lines.size() && !lines[i].startsWith("@@"); ++i) {
+            const QByteArray& line = lines[i];
+            Check(!line.isEmpty());
+            const bool noNewline = i + 1 < lines.size() && lines[i + 1].startsWith('\\');
+            const std::string body = line.mid(1).toStdString() + (noNewline ? "" : "\n");
+            if (line[0] == '\\')
+                continue;
+            if (line[0] == '+') {
+                out += body;
+                continue;
+            }
+            Check((line[0] == ' ' || line[0] == '-') && next < original.size() &&
+                  original[next] == body);
+            if (line[0] == ' ')
+                out += body;
+            ++next;
+        }
+    }
+    for (; next < original.size(); ++next)
+        out += original[next];
+    return out;
 }
 
 } // namespace
@@ -159,14 +228,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckCommand(path, before);
 
     const std::string formatted = FormatStage(before.table);
-    const FileResult listed = FormatFile(path, true);
+    const QByteArray diff = UnifiedDiff("stage.DAT", input, formatted);
+    Check(diff.isEmpty() == (input == formatted));
+    if (!diff.isEmpty())
+        Check(Apply(input, diff) == formatted);
+
+    const bool refused = before.empty || before.Verdict().kind != ReadVerdict::Kind::Clean;
     const bool inForm = input == formatted;
-    Check(listed.status == (inForm ? Ok : Found));
+    FormatOptions listOnly;
+    listOnly.check = true;
+    const FileResult listed = FormatFile(path, listOnly);
+    Check(listed.status == (refused ? Failed : inForm ? Ok : Found));
     Check(Contents(path).toStdString() == input);
 
-    const FileResult format = FormatFile(path, false);
-    if (before.DroppedText() != nullptr) {
-        Check(!inForm && format.status == Failed && !format.err.isEmpty());
+    const FileResult format = FormatFile(path);
+    if (refused) {
+        Check(!inForm && format.status == Failed && format.err.contains(": error: "));
         Check(Contents(path).toStdString() == input);
         return 0;
     }

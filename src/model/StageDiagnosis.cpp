@@ -15,7 +15,8 @@ using Kind = Diagnostic::Kind;
 
 constexpr int LastSlot = SlotCount - 1; // 480, the slot no cell maps to
 constexpr std::size_t FieldCount = FieldsPerRecord;
-constexpr std::size_t NamedOverlaps = 8; // slots an overlap warning names before "N more"
+constexpr std::size_t NamedOverlaps = 8;    // slots an overlap warning names before "N more"
+constexpr std::int32_t MaxColor = 0xFFFFFF; // white, 0x00BBGGRR: the top byte is never set
 
 // The text of a field inside double quotes, bytes that are not printable
 // ASCII as \xNN, so that the message stays one line of plain text.
@@ -35,6 +36,13 @@ std::string Quoted(std::string_view text) {
         }
     }
     return out + '"';
+}
+
+// True for a decimal integer whose value is 0 ("0", "-0", "000").
+bool IsZero(std::string_view text) {
+    if (!text.empty() && text.front() == '-')
+        text.remove_prefix(1);
+    return !text.empty() && text.find_first_not_of('0') == std::string_view::npos;
 }
 
 std::string FieldOf(int field, int slot) {
@@ -106,9 +114,14 @@ class Checker : public StageReadObserver {
         if (e.field == StageField::Hardness)
             checkStep(e);
         previousLine_ = e.at.line;
-        if (e.slot == LastSlot && e.outcome != Outcome::Blank && !lastRecordText_) {
-            lastRecordText_ = true;
-            lastRecordAt_ = e.at;
+        if (e.slot == LastSlot && e.outcome != Outcome::Blank) {
+            if (!lastRecordText_ && !lastRecordZeros_)
+                lastRecordAt_ = e.at;
+            // Zeros into slot 480 of a table of zeros change nothing.
+            if (e.outcome == Outcome::Stored && IsZero(e.text))
+                lastRecordZeros_ = true;
+            else
+                lastRecordText_ = true;
         }
         if (e.outcome == Outcome::Stored)
             return;
@@ -287,6 +300,10 @@ class Checker : public StageReadObserver {
                 design(k, StageField::Hardness,
                        brick + " has hardness " + std::to_string(b.Hardness) +
                            "; the palette offers 1 to 30");
+            if (b.Color < 0 || b.Color > MaxColor)
+                design(k, StageField::Color,
+                       brick + " has colour " + std::to_string(b.Color) +
+                           "; the palette offers 0 to " + std::to_string(MaxColor));
             if (const auto box = Drawn(k, b))
                 boxes.push_back(*box);
         }
@@ -334,9 +351,10 @@ class Checker : public StageReadObserver {
     int records_ = 0;                // records the file reached, the last one perhaps in part
     std::uint64_t previousLine_ = 0; // the line of the field before
     bool outOfStep_ = false;
-    int numbersInARow_ = 0; // decimal integers in a row on the line, up to the field before
-    bool lastRecordText_ = false;
-    StagePosition lastRecordAt_;
+    int numbersInARow_ = 0;        // decimal integers in a row on the line, up to the field before
+    bool lastRecordText_ = false;  // record 481 holds text other than zeros
+    bool lastRecordZeros_ = false; // record 481 holds zeros
+    StagePosition lastRecordAt_;   // its first field that is not blank
     EndInside endInside_;
     std::optional<StagePosition> dataAfter_;
     std::optional<StagePosition> end_;
@@ -386,14 +404,32 @@ StageReadResult CheckStageFile(const std::string& path, StageCheck& check) {
     return CheckStageFile(path, check, BrickTable{});
 }
 
-StageReadResult CheckStageFile(const std::string& path, StageCheck& check,
-                               const BrickTable& start) {
+namespace {
+
+// Checks what read (ReadStageFile or ReadStageDescriptor) stores over start.
+template <typename Read>
+StageReadResult CheckRead(StageCheck& check, const BrickTable& start, const Read& read) {
     check = StageCheck{};
     check.table = start;
     Checker checker(check);
-    const StageReadResult result = ReadStageFile(path, check.table, &checker);
+    const StageReadResult result = read(check.table, checker);
     checker.finish();
     return result;
+}
+
+} // namespace
+
+StageReadResult CheckStageFile(const std::string& path, StageCheck& check,
+                               const BrickTable& start) {
+    return CheckRead(check, start, [&](BrickTable& table, Checker& checker) {
+        return ReadStageFile(path, table, &checker);
+    });
+}
+
+StageReadResult CheckStageDescriptor(int fd, StageCheck& check) {
+    return CheckRead(check, BrickTable{}, [&](BrickTable& table, Checker& checker) {
+        return ReadStageDescriptor(fd, table, &checker);
+    });
 }
 
 } // namespace dovrane

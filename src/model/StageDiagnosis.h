@@ -1,10 +1,10 @@
 // The diagnosis of a read: what reading a stage file as the editor's Open
 // does stores and leaves out, and where (fields not stored, a file that ends
-// inside a record, a 481st record and text after it, records out of step with
-// the lines), bricks the editor could not have placed and bricks drawn where
-// no ball reaches them (behind the right wall); and one verdict
-// on it, for every program that must decide whether a file can be taken as
-// it is. Standard C++ only.
+// inside a record, a 481st record other than zeros and text after it,
+// records out of step with the lines), bricks the editor could not have
+// placed and bricks drawn where no ball reaches them (behind the right
+// wall); and one verdict on it, for every program that must decide whether
+// a file can be taken as it is. Standard C++ only.
 #pragma once
 
 #include "Brick.h"
@@ -86,5 +86,9 @@ StageReadResult CheckStageFile(const std::string& path, StageCheck& check);
 // over its stage as Clear All leaves it, which keeps slot 480 unless the file
 // has a 481st record.
 StageReadResult CheckStageFile(const std::string& path, StageCheck& check, const BrickTable& start);
+
+// Reads a stage from an open descriptor (a pipe, standard input) with
+// ReadStageDescriptor onto a table of zeros, and checks it.
+StageReadResult CheckStageDescriptor(int fd, StageCheck& check);
 
 } // namespace dovrane

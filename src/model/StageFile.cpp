@@ -88,7 +88,7 @@ bool Fail(std::string* reason, int error) {
     return false;
 }
 
-bool WriteAll(int fd, const std::string& text) {
+bool WriteAll(int fd, std::string_view text) {
     const char* p = text.data();
     std::size_t left = text.size();
     while (left > 0) {
@@ -209,18 +209,25 @@ StageReadResult ReadStageFile(const std::string& path, BrickTable& table,
     if (!S_ISREG(info.st_mode))
         return {Status::Unreadable, "Not a regular file"};
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return ReadStageDescriptor(fd, table, observer);
+}
 
+StageReadResult ReadStageDescriptor(int fd, BrickTable& table, StageReadObserver* observer) {
     FdStreamBuf buffer(fd);
     if (observer)
         ReadStage(buffer, table, *observer);
     else
         ReadStage(buffer, table);
     if (buffer.error() != 0)
-        return {Status::Unreadable, std::strerror(buffer.error())};
-    return {Status::Read, {}};
+        return {StageReadResult::Status::Unreadable, std::strerror(buffer.error())};
+    return {StageReadResult::Status::Read, {}};
 }
 
 bool WriteStageFile(const std::string& path, const BrickTable& table, std::string* reason) {
+    return ReplaceFile(path, FormatStage(table), reason);
+}
+
+bool ReplaceFile(const std::string& path, std::string_view bytes, std::string* reason) {
     if (path.empty())
         return Fail(reason, ENOENT);
     const std::filesystem::path target = SaveTarget(path);
@@ -259,8 +266,7 @@ bool WriteStageFile(const std::string& path, const BrickTable& table, std::strin
         mode = 0666 & ~CurrentUmask();
     }
 
-    const std::string text = FormatStage(table);
-    bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, text) && ::fsync(fd) == 0;
+    bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
     int error = ok ? 0 : errno;
     if (::close(closer.release()) != 0 && ok) {
         ok = false;

@@ -25,7 +25,7 @@ dpkg-deb -I "$deb"
 
 # Package names in Depends, without versions or alternatives' separators.
 depends=$(dpkg-deb -f "$deb" Depends | tr ',|' '\n' | sed 's/^ *//; s/[ (].*//')
-for pkg in libqt6widgets6 libqt6gui6 libqt6core6 libqt6concurrent6 qt6-qpa-plugins \
+for pkg in libqt6widgets6 libqt6gui6 libqt6core6 qt6-qpa-plugins \
     fonts-ipafont-gothic qt6-translations-l10n; do
     grep -qx "$pkg" <<<"$depends" || fail "Depends does not name $pkg"
 done

@@ -7,8 +7,11 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 using namespace dovrane;
 using Kind = ReadVerdict::Kind;
@@ -83,6 +86,8 @@ TEST(ReadVerdict, TellsCleanLossyAndNotAStage) {
         {"a comma after every record", Replaced(Written(), "\r\n", ",\r\n"), lossy(1)},
         {"the file ends inside a record", "0,0,0,0,0,0\r\n1,2", lossy(2)},
         {"a 481st record and text after it", Stage() + "1,255,10,30,0,0\r\nmore", lossy(481)},
+        {"a 481st record of zeros changes no slot", Stage() + "0,-0,000,0,0,0\r\n", clean},
+        {"a 481st record of zeros and text after it", Stage() + "0,0,0,0,0,0\r\n\r\n7", lossy(483)},
         {"PNG bytes", PngBytes(), notAStage},
         {"a shopping list", "milk\r\neggs, 10\r\nbread, butter, jam\r\n", notAStage},
         {"a CSV of three columns", "x,y,colour\n30,10,255\n60,10,65280\n", notAStage},
@@ -102,6 +107,25 @@ TEST(ReadVerdict, TellsCleanLossyAndNotAStage) {
         std::ofstream(path, std::ios::binary) << c.text;
         ASSERT_EQ(CheckStageFile(path, reused).status, StageReadResult::Status::Read) << c.name;
         EXPECT_EQ(reused.Verdict(), verdict) << c.name;
+
+        // And from a pipe, as standard input gives it.
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        std::thread writer([&] {
+            for (std::size_t at = 0; at < c.text.size();) {
+                const ssize_t n = ::write(ends[1], c.text.data() + at, c.text.size() - at);
+                if (n <= 0)
+                    break;
+                at += static_cast<std::size_t>(n);
+            }
+            ::close(ends[1]);
+        });
+        StageCheck piped;
+        EXPECT_EQ(CheckStageDescriptor(ends[0], piped).status, StageReadResult::Status::Read);
+        writer.join();
+        ::close(ends[0]);
+        EXPECT_EQ(piped.Verdict(), verdict) << c.name;
+        EXPECT_EQ(piped.table, reused.table) << c.name;
     }
     std::filesystem::remove(path);
 }

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -369,6 +370,23 @@ TEST_F(TempDir, DiskFullPartWayLeavesTheOldFile) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write should fail";
     EXPECT_EQ(Slurp(target), old);
     EXPECT_EQ(Names(), std::vector<std::string>{"stage.DAT"});
+}
+
+// Any bytes, NULs among them, go through the same safe replace; what is not
+// a regular file is left alone.
+TEST_F(TempDir, ReplaceFileWritesAnyBytesOverRegularFilesOnly) {
+    const std::string bytes("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16);
+    const fs::path picture = dir / "picture.png";
+    Spit(picture, "old");
+    std::string reason;
+    ASSERT_TRUE(ReplaceFile(picture.string(), bytes, &reason)) << reason;
+    EXPECT_EQ(Slurp(picture), bytes);
+
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    EXPECT_FALSE(ReplaceFile((dir / "fifo").string(), bytes, &reason));
+    EXPECT_EQ(reason, std::strerror(EINVAL));
+    EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"fifo", "picture.png"}));
 }
 
 // New files get mode 0666 less the umask, and a save leaves the umask as it

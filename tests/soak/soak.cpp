@@ -1,7 +1,7 @@
 // Feeds the editor and the palette a long run of random user events, undo,
 // redo, the canvas's keys, the drawing tools, mirror painting, the
-// selection's commands and the play settings dialog (with the settings file
-// now and then overwritten with noise) among them, and checks after every
+// selection's commands and the play settings dialog among them (with the
+// settings file now and then overwritten with noise), and checks after every
 // one that the stage is still whole: every slot 0..479 holds six zeros or a
 // brick in its own cell with a hardness from 1 to 30, and the history holds
 // no more than its limit. At the end (and every 10,000 events) the canvas

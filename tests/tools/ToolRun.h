@@ -20,10 +20,11 @@ struct ToolRun {
 // Runs dovrane-stage with args in folder. DISPLAY, WAYLAND_DISPLAY and
 // QT_QPA_PLATFORM are taken out of its environment: it must not need them.
 // childSetup runs in the child before the program starts; with outputFile
-// its standard output goes there.
+// its standard output goes there. Its standard input holds input, then
+// ends.
 inline ToolRun RunTool(const QStringList& args, const QString& folder = {},
-                       const std::function<void()>& childSetup = {},
-                       const QString& outputFile = {}) {
+                       const std::function<void()>& childSetup = {}, const QString& outputFile = {},
+                       const QByteArray& input = {}) {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
@@ -36,6 +37,8 @@ inline ToolRun RunTool(const QStringList& args, const QString& folder = {},
     if (!outputFile.isEmpty())
         process.setStandardOutputFile(outputFile);
     process.start(QStringLiteral(DOVRANE_STAGE_PROGRAM), args);
+    process.write(input);
+    process.closeWriteChannel();
     ToolRun run;
     if (!process.waitForFinished(120000)) {
         process.kill();

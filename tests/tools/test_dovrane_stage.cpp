@@ -1,7 +1,10 @@
 // dovrane-stage as a user runs it: what check reports for small stage files,
-// format, export and render, and the exit status and message of every kind
-// of bad argument, unreadable file and unwritable output.
+// format, export, render and simulate, what each does with files that are
+// lossy or not stages, with outputs that are not regular files, full disks
+// and pipes, and the exit status and message of every kind of bad argument,
+// unreadable file and unwritable output.
 #include "Brick.h"
+#include "Commands.h"
 #include "StageFile.h"
 #include "StageRender.h"
 #include "ToolRun.h"
@@ -13,19 +16,34 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <memory>
+#include <random>
 #include <sstream>
+#include <stdexcept>
+#include <thread>
 
+#include <fcntl.h>
 #include <linux/capability.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 using namespace dovrane;
 using namespace dovrane::test;
+using dovrane::stage::CsvHeader;
+using dovrane::stage::StandardStream;
 
 namespace {
 
@@ -70,12 +88,62 @@ QByteArray Formatted(const BrickTable& table) {
     return QByteArray::fromStdString(FormatStage(table));
 }
 
+// The picture of a stage as PNG bytes.
+QByteArray PngOf(const QByteArray& text) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    RenderStage(ReadText(text)).save(&buffer, "PNG");
+    return png;
+}
+
+// True when the bytes are a PNG of the stage's picture.
+bool ShowsStage(const QByteArray& png, const QByteArray& text) {
+    return QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32) ==
+           RenderStage(ReadText(text));
+}
+
+// In the child: writes past `bytes` bytes into any file fail.
+std::function<void()> FileSizeLimit(rlim_t bytes) {
+    return [bytes] {
+        const rlimit limit{bytes, bytes};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    };
+}
+
+// Fills the file system under folder with one file until no byte more fits.
+void Fill(const QString& folder) {
+    QFile filler(QDir(folder).filePath(QStringLiteral("filler")));
+    if (!filler.open(QIODevice::WriteOnly))
+        qFatal("cannot fill %s", qPrintable(folder));
+    const QByteArray block(1024, 'x');
+    while (filler.write(block) == block.size() && filler.flush()) {
+    }
+    for (int i = 0; i < 1024 && filler.write("x", 1) == 1 && filler.flush(); ++i) {
+    }
+}
+
+// What render's -o (or format's file) is in outputTargets.
+enum Target {
+    Fifo,
+    Device,
+    StandardOutput,
+    NewFile,
+    OldPng,
+    Stage,
+    SizeLimit,
+    FullDisk,
+    FormatSizeLimit,
+    FormatFullDisk
+};
+
 } // namespace
 
 class TestDovraneStage : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> dir;
+    QStringList mounts; // mounted by smallDisk(), taken down by cleanup()
 
     QString path(const QString& name) const { return dir->filePath(name); }
     QString file(const QString& name, const QByteArray& bytes) const {
@@ -103,7 +171,26 @@ class TestDovraneStage : public QObject {
         dir = std::make_unique<QTemporaryDir>();
         QVERIFY(dir->isValid());
     }
+    // A tmpfs of 16 KiB at folder `name`, mounted in a mount namespace of
+    // this process's own so that nobody else sees it; empty where the machine
+    // does not allow it.
+    QString smallDisk(const QString& name) {
+        static const bool ownNamespace =
+            ::unshare(CLONE_NEWNS) == 0 &&
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+        const QString folder = path(name);
+        QDir(dir->path()).mkpath(name);
+        if (!ownNamespace ||
+            ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=16k") != 0)
+            return {};
+        mounts << folder;
+        return folder;
+    }
+
     void cleanup() {
+        for (const QString& folder : std::as_const(mounts))
+            ::umount2(QFile::encodeName(folder).constData(), MNT_DETACH);
+        mounts.clear();
         // Folders made read-only by a test must be writable to be removed.
         for (const QString& name : Entries(dir->path()))
             ::chmod(QFile::encodeName(path(name)).constData(), 0755);
@@ -158,15 +245,36 @@ class TestDovraneStage : public QObject {
             << StageText() + Placed(0) + "\r\n"
             << QStringList{"481:1: error: record 481 is read into the hidden slot 480"};
         QTest::newRow("text after the 481st record")
-            << StageText() + "0,0,0,0,0,0\r\n\r\n7"
+            << StageText() + "0,1,0,0,0,0\r\n\r\n7"
             << QStringList{"481:1: error: record 481", "483:1: error: text after record 481"};
+        QTest::newRow("a 481st record of zeros changes nothing")
+            << StageText() + "0,-0,00,0,0,0\r\n"
+            << QStringList{};
+        QTest::newRow("colours outside 0 to 16777215")
+            << StageText({{0, Placed(0, 2, 16777215)},
+                          {1, Placed(1, 2, 16777216)},
+                          {2, Placed(2, 2, -1)}})
+            << QStringList{
+                   "2:3: warning: brick of slot 1 has colour 16777216; the palette offers 0 "
+                   "to 16777215",
+                   "3:3: warning: brick of slot 2 has colour -1; the palette offers 0 to "
+                   "16777215"};
+        // The last field moves into record 481: a zero, which changes nothing.
         QTest::newRow("a line of seven fields puts every later field out of place")
             << StageText({{20, Placed(20) + ",7"}})
             << QStringList{"21:25: error: record 22 starts here, not at the start of line 22",
                            "22:3: warning: brick of slot 21 is 0 x 0 pixels",
                            "22:7: warning: brick of slot 21 (column 9, row 1) stands at (0, 0), "
+                           "not at its cell's corner (270, 10)"};
+        QTest::newRow("a line of seven fields that moves a 5 into record 481")
+            << StageText({{20, Placed(20) + ",7"}, {479, "0,0,0,0,0,5"}})
+            << QStringList{"21:25: error: record 22 starts here, not at the start of line 22",
+                           "22:3: warning: brick of slot 21 is 0 x 0 pixels",
+                           "22:7: warning: brick of slot 21 (column 9, row 1) stands at (0, 0), "
                            "not at its cell's corner (270, 10)",
                            "480:11: error: record 481 is read into the hidden slot 480",
+                           "480:11: warning: brick of slot 480 is 0 x 0 pixels",
+                           "480:11: warning: brick of slot 480 overlaps the brick of slot 21",
                            "481:1: error: file ends inside record 481 after 1 of its 6 fields; "
                            "Color, Height, Width, X and Y of slot 480"};
         QTest::newRow("bricks the mouse could not have placed")
@@ -239,7 +347,7 @@ class TestDovraneStage : public QObject {
                      QStringLiteral("b.DAT"), QStringLiteral("gone.DAT")},
                     dir->path());
         QCOMPARE(run.status, 2);
-        QCOMPARE(run.err, QByteArray("dovrane-stage: gone.DAT: No such file or directory\n"));
+        QCOMPARE(run.err, QByteArray("gone.DAT: error: No such file or directory\n"));
         const QList<QByteArray> lines = Lines(run.out);
         QCOMPARE(lines.size(), 3);
         QJsonParseError error;
@@ -266,12 +374,48 @@ class TestDovraneStage : public QObject {
                          {QStringLiteral("error"), QStringLiteral("No such file or directory")}}));
     }
 
+    // What makes check exit 1: by default any diagnostic, with --fail-on
+    // error only an error; a file that is not a stage always.
+    void checkFailOn_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("byDefault");
+        QTest::addColumn<int>("onWarning");
+        QTest::addColumn<int>("onError");
+        QTest::newRow("clean") << StageText({{0, Placed(0)}}) << 0 << 0 << 0;
+        QTest::newRow("warnings only") << StageText({{0, Placed(0, 31)}}) << 1 << 1 << 0;
+        QTest::newRow("an error") << StageText({{0, "2,red,10,30,0,0"}}) << 1 << 1 << 1;
+        QTest::newRow("not a stage, whose diagnostics are warnings")
+            << QByteArray("1,2,3\n4,5,6\n") << 1 << 1 << 1;
+    }
+
+    void checkFailOn() {
+        QFETCH(QByteArray, text);
+        QFETCH(int, byDefault);
+        QFETCH(int, onWarning);
+        QFETCH(int, onError);
+        file(QStringLiteral("s.DAT"), text);
+        const QString s = QStringLiteral("s.DAT");
+        const QString failOn = QStringLiteral("--fail-on");
+        const ToolRun plain = RunTool({QStringLiteral("check"), s}, dir->path());
+        QCOMPARE(plain.status, byDefault);
+        QCOMPARE(
+            RunTool({QStringLiteral("check"), failOn, QStringLiteral("warning"), s}, dir->path())
+                .status,
+            onWarning);
+        const ToolRun errorsOnly = RunTool(
+            {QStringLiteral("check"), failOn, QStringLiteral("error"), QStringLiteral("--json"), s},
+            dir->path());
+        QCOMPARE(errorsOnly.status, onError);
+        QCOMPARE(errorsOnly.err, QByteArray());
+        QCOMPARE(plain.out.startsWith("s.DAT: error: not a stage: "), text.startsWith("1,2,3"));
+    }
+
     // ------------------------------------------------------------ format
 
     void formatWritesTheWritersFormOnceAndForAll() {
-        // LF line ends, spaces, leading zeros, an empty field, a short file:
-        // text the writer never makes, none of it lost by reading.
-        const QByteArray loose = " 2 , 255,010,30,0,0\n1,,10,30,30,0\n\n";
+        // LF line ends, spaces, leading zeros, a short file: text the writer
+        // never makes, none of it lost by reading.
+        const QByteArray loose = " 2 , 255,010,30,0,0\n1,0,10,30,30,0\n";
         const QString name = file(QStringLiteral("loose.DAT"), loose);
         const QString canonical = file(QStringLiteral("canonical.DAT"), StageText());
 
@@ -306,39 +450,173 @@ class TestDovraneStage : public QObject {
         run = RunTool({QStringLiteral("check"), name});
         QCOMPARE(run.status, 0);
         QCOMPARE(run.out, QByteArray());
+
+        // A new file takes the place of the old: another hard link to the old
+        // keeps the old text, and format says so.
+        const QString linked = file(QStringLiteral("linked.DAT"), loose);
+        QVERIFY(::link(QFile::encodeName(linked).constData(),
+                       QFile::encodeName(path(QStringLiteral("other.DAT"))).constData()) == 0);
+        run = RunTool({QStringLiteral("format"), QStringLiteral("linked.DAT")}, dir->path());
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.err, QByteArray("linked.DAT: warning: the file had 2 hard links: this name "
+                                     "now holds the new text, the others still hold the old\n"));
+        QCOMPARE(Contents(linked), formatted);
+        QCOMPARE(Contents(path(QStringLiteral("other.DAT"))), loose);
     }
 
-    void formatRefusesAFileWhoseReadingDropsText_data() {
+    // format --diff prints what format would change as a unified diff that
+    // patch applies, and changes nothing itself.
+    void formatDiffIsAPatch_data() {
         QTest::addColumn<QByteArray>("text");
-        QTest::addColumn<QString>("reason");
-        QTest::newRow("a word") << StageText({{6, "2,red,10,30,180,0"}})
-                                << QStringLiteral(":7:3: reading drops text: \"red\" is not");
-        QTest::newRow("a 481st record") << StageText() + "0,0,0,0,0,0\r\n"
-                                        << QStringLiteral(":481:1: reading drops text: "
-                                                          "record 481");
+        QTest::newRow("a few lines out of form") << StageText(
+            {{0, " 1,255,10,30,0,0"}, {9, "02,255,10,30,270,0"}, {200, "0,0,0,0,0,0 "}});
+        QTest::newRow("LF line ends: every line") << StageText().replace("\r\n", "\n");
+        QTest::newRow("a short file without a last line end") << QByteArray("1,255,10,30,0,0");
+        QTest::newRow("blank lines after the last record") << StageText() + "\r\n\r\n  \r\n";
+        QTest::newRow("in form: no diff") << StageText({{3, Placed(3)}});
+    }
+
+    void formatDiffIsAPatch() {
+        QFETCH(QByteArray, text);
+        const QString name = file(QStringLiteral("s.DAT"), text);
+        const QByteArray formatted = Formatted(ReadText(text));
+        const ToolRun run =
+            RunTool({QStringLiteral("format"), QStringLiteral("--diff"), QStringLiteral("s.DAT")},
+                    dir->path());
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(Contents(name), text);
+        if (text == formatted) {
+            QCOMPARE(run.status, 0);
+            QCOMPARE(run.out, QByteArray());
+            return;
+        }
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.out.startsWith("--- s.DAT\n+++ s.DAT\n@@ -"), run.out.constData());
+        const QString diff = file(QStringLiteral("s.diff"), run.out);
+        QProcess patch;
+        patch.setWorkingDirectory(dir->path());
+        patch.setStandardInputFile(diff);
+        patch.start(QStringLiteral("patch"), {QStringLiteral("-p0"), QStringLiteral("--quiet"),
+                                              QStringLiteral("--no-backup-if-mismatch")});
+        if (!patch.waitForStarted())
+            QSKIP("no patch program here");
+        QVERIFY(patch.waitForFinished());
+        QCOMPARE(patch.exitCode(), 0);
+        QCOMPARE(Contents(name), formatted);
+
+        // Together with --check: the name, then the diff.
+        file(QStringLiteral("s.DAT"), text);
+        const ToolRun both = RunTool({QStringLiteral("format"), QStringLiteral("--check"),
+                                      QStringLiteral("--diff"), QStringLiteral("s.DAT")},
+                                     dir->path());
+        QCOMPARE(both.status, 1);
+        QCOMPARE(both.out, "s.DAT\n" + run.out);
+    }
+
+    // ------------------------------------------------------------ strict input
+
+    // Files that reading would change (lossy) or that are no stages: check
+    // reports them; format refuses them; render, export and simulate refuse
+    // them unless --force, which takes what reading stores and turns the
+    // problems into warnings. The file stays as it was and nothing else
+    // appears.
+    void strictInput_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("first"); // the first problem, after the file's name
+        QTest::newRow("a word in a field")
+            << StageText({{6, "2,red,10,30,180,0"}})
+            << QByteArray(":7:3: error: \"red\" is not a decimal integer");
+        QTest::newRow("a 481st record") << StageText() + Placed(0) + "\r\n"
+                                        << QByteArray(":481:1: error: record 481 is read into "
+                                                      "the hidden slot 480");
         QTest::newRow("text after the 481st record")
             << StageText() + "\r\n\r\n\r\n\r\n\r\n\r\n#"
-            << QStringLiteral(":487:1: reading drops text: text after record 481");
+            << QByteArray(":487:1: error: text after record 481");
+        QTest::newRow("line 11 lost a field")
+            << StageText({{10, "0,0,0,0,0"}})
+            << QByteArray(":12:3: error: record 12 starts here, not at the start of line 12");
+        QTest::newRow("a line of seven fields")
+            << StageText({{20, Placed(20) + ",7"}})
+            << QByteArray(":21:25: error: record 22 starts here");
+        std::mt19937 random(21);
+        QByteArray bytes;
+        for (int i = 0; i < 3000; ++i)
+            bytes += static_cast<char>(random() & 0xFF);
+        QTest::newRow("random bytes") << bytes << QByteArray(": error: not a stage");
+        QTest::newRow("a PNG") << PngOf(StageText({{0, Placed(0)}}))
+                               << QByteArray(": error: not a stage");
+        QTest::newRow("a CSV of three columns")
+            << QByteArray("x,y,colour\n30,10,255\n60,10,65280\n")
+            << QByteArray(": error: not a stage");
+        QTest::newRow("a blank file")
+            << QByteArray("\r\n  \r\n") << QByteArray(": error: not a stage");
     }
 
-    void formatRefusesAFileWhoseReadingDropsText() {
+    void strictInput() {
         QFETCH(QByteArray, text);
-        QFETCH(QString, reason);
-        const QString name = file(QStringLiteral("lossy.DAT"), text);
-        ToolRun run = RunTool({QStringLiteral("format"), name});
-        QCOMPARE(run.status, 2);
-        QCOMPARE(run.out, QByteArray());
-        QVERIFY2(run.err.startsWith("dovrane-stage: " + QFile::encodeName(name) + reason.toUtf8()),
-                 run.err.constData());
-        QVERIFY(run.err.endsWith("(file left as it is)\n"));
-        QCOMPARE(Contents(name), text);
-        QCOMPARE(Entries(dir->path()), QStringList{QStringLiteral("lossy.DAT")});
+        QFETCH(QByteArray, first);
+        const QString in = QStringLiteral("in.DAT");
+        file(in, text);
+        const QByteArray problem = "in.DAT" + first;
+        struct Refusal {
+            QStringList args;
+            QByteArray note;
+        };
+        const QByteArray leftAlone = "in.DAT: note: file left as it is";
+        const QList<Refusal> refusals{
+            {{QStringLiteral("format"), in}, leftAlone},
+            {{QStringLiteral("format"), QStringLiteral("--check"), in}, leftAlone},
+            {{QStringLiteral("format"), QStringLiteral("--diff"), in}, leftAlone},
+            {{QStringLiteral("render"), in, QStringLiteral("-o"), QStringLiteral("out.png")},
+             "in.DAT: note: not rendered; --force renders what reading stores"},
+            {{QStringLiteral("export"), QStringLiteral("--format"), QStringLiteral("json"), in},
+             "in.DAT: note: not exported; --force exports what reading stores"},
+            {{QStringLiteral("export"), QStringLiteral("--format"), QStringLiteral("csv"), in},
+             "in.DAT: note: not exported; --force exports what reading stores"},
+            {{QStringLiteral("simulate"), QStringLiteral("--runs"), QStringLiteral("1"), in},
+             "in.DAT: note: not simulated; --force plays what reading stores"},
+        };
+        for (const Refusal& r : refusals) {
+            const ToolRun run = RunTool(r.args, dir->path());
+            const QByteArray what = r.args.join(u' ').toUtf8();
+            QVERIFY2(run.status == 2, what.constData());
+            const QList<QByteArray> err = Lines(run.err);
+            QVERIFY2(err.size() == 2 && err[0].startsWith(problem) && err[1] == r.note,
+                     (what + '\n' + run.err).constData());
+            QVERIFY2(run.out.isEmpty() || run.out == CsvHeader(), what.constData());
+            QCOMPARE(Contents(path(in)), text);
+            QCOMPARE(Entries(dir->path()), QStringList{in});
+        }
 
-        run = RunTool({QStringLiteral("format"), QStringLiteral("--check"), name});
-        QCOMPARE(run.status, 1);
-        QCOMPARE(run.out, QFile::encodeName(name) + '\n');
-        QVERIFY2(run.err.contains(reason.toUtf8()), run.err.constData());
-        QCOMPARE(Contents(name), text);
+        for (const QString& failOn : {QStringLiteral("warning"), QStringLiteral("error")}) {
+            const ToolRun run = RunTool(
+                {QStringLiteral("check"), QStringLiteral("--fail-on"), failOn, in}, dir->path());
+            QCOMPARE(run.status, 1);
+            const QList<QByteArray> lines = Lines(run.out);
+            QVERIFY2(std::any_of(lines.cbegin(), lines.cend(),
+                                 [&](const QByteArray& l) { return l.startsWith(problem); }),
+                     run.out.left(400).constData());
+        }
+
+        QByteArray warning = problem;
+        warning.replace(": error: ", ": warning: ");
+        const QList<QStringList> forced{
+            {QStringLiteral("render"), QStringLiteral("--force"), in, QStringLiteral("-o"),
+             QStringLiteral("out.png")},
+            {QStringLiteral("export"), QStringLiteral("--force"), QStringLiteral("--format"),
+             QStringLiteral("json"), in},
+            {QStringLiteral("simulate"), QStringLiteral("--force"), QStringLiteral("--runs"),
+             QStringLiteral("2"), QStringLiteral("--time-limit"), QStringLiteral("1"), in},
+        };
+        for (const QStringList& args : forced) {
+            const ToolRun run = RunTool(args, dir->path());
+            QVERIFY2(run.status == 0, (args.join(u' ') + u'\n' + run.err).toUtf8().constData());
+            QVERIFY2(run.err.startsWith(warning), run.err.left(400).constData());
+            for (const QByteArray& line : Lines(run.err))
+                QVERIFY2(line.contains(": warning: "), line.constData());
+        }
+        QVERIFY(ShowsStage(Contents(path(QStringLiteral("out.png"))), text));
+        QCOMPARE(Contents(path(in)), text);
     }
 
     // ------------------------------------------------------------ export
@@ -347,20 +625,24 @@ class TestDovraneStage : public QObject {
         QByteArray text = StageText({{0, Record(2, 0x00563412, 10, 30, 0, 0)},
                                      {13, Record(30, -1, 7, 40, -5, 12)},
                                      {20, Record(0, 255, 10, 30, 240, 10)}});
-        text += Record(4, 0x00FF00, 10, 30, 100, 100) + "\r\n"; // slot 480
+        // Slot 480, from a 481st record: only with --force, which says why.
+        text += Record(4, 0x00FF00, 10, 30, 100, 100) + "\r\n";
         file(QStringLiteral("a,\"b\".DAT"), text);
 
-        ToolRun run = RunTool({QStringLiteral("export"), QStringLiteral("--format"),
-                               QStringLiteral("csv"), QStringLiteral("a,\"b\".DAT")},
-                              dir->path());
+        ToolRun run =
+            RunTool({QStringLiteral("export"), QStringLiteral("--format"), QStringLiteral("csv"),
+                     QStringLiteral("--force"), QStringLiteral("a,\"b\".DAT")},
+                    dir->path());
         QCOMPARE(run.status, 0);
+        QCOMPARE(run.err, QByteArray("a,\"b\".DAT:481:1: warning: record 481 is read into the "
+                                     "hidden slot 480: the editor draws it but never saves it\n"));
         QCOMPARE(run.out, QByteArray("file,slot,column,row,hardness,color,x,y,width,height\n"
                                      "\"a,\"\"b\"\".DAT\",0,0,0,2,#123456,0,0,30,10\n"
                                      "\"a,\"\"b\"\".DAT\",13,1,1,30,#FFFFFF,-5,12,40,7\n"
                                      "\"a,\"\"b\"\".DAT\",480,,,4,#00FF00,100,100,30,10\n"));
 
         run = RunTool({QStringLiteral("export"), QStringLiteral("--format"), QStringLiteral("json"),
-                       QStringLiteral("a,\"b\".DAT")},
+                       QStringLiteral("--force"), QStringLiteral("a,\"b\".DAT")},
                       dir->path());
         QCOMPARE(run.status, 0);
         QCOMPARE(Lines(run.out).size(), 1);
@@ -453,6 +735,150 @@ class TestDovraneStage : public QObject {
         QCOMPARE(Contents(path(QStringLiteral("in/a/x.y.DAT"))), stage);
     }
 
+    // Where -o points decides how a picture is written: into what is not a
+    // regular file, in place of a regular file only through the safe replace
+    // and only of a PNG (unless --overwrite). A write that fails - a file size
+    // limit, a full disk - leaves the old file byte for byte and no temporary
+    // file; so does format's.
+    void outputTargets_data() {
+        QTest::addColumn<int>("target");
+        QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("err");
+        const QStringList none;
+        QTest::newRow("a FIFO is written into") << int(Fifo) << none << 0 << QByteArray();
+        QTest::newRow("a device is written into") << int(Device) << none << 0 << QByteArray();
+        QTest::newRow("- is the standard output")
+            << int(StandardOutput) << none << 0 << QByteArray();
+        QTest::newRow("a new file") << int(NewFile) << none << 0 << QByteArray();
+        QTest::newRow("an old PNG is replaced") << int(OldPng) << none << 0 << QByteArray();
+        QTest::newRow("a stage that is not an input is not replaced")
+            << int(Stage) << none << 2
+            << QByteArray("out: error: not a PNG file; use --overwrite to replace it\n");
+        QTest::newRow("--overwrite replaces it")
+            << int(Stage) << QStringList{QStringLiteral("--overwrite")} << 0 << QByteArray();
+        QTest::newRow("--force does not replace it")
+            << int(Stage) << QStringList{QStringLiteral("--force")} << 2
+            << QByteArray("out: error: not a PNG file; use --overwrite to replace it\n");
+        QTest::newRow("a file size limit")
+            << int(SizeLimit) << none << 2
+            << QByteArray("out: error: cannot write: File too large\n");
+        QTest::newRow("a full disk") << int(FullDisk) << none << 2
+                                     << QByteArray("disk/out: error: cannot write: No space left "
+                                                   "on device\n");
+        QTest::newRow("format under a file size limit")
+            << int(FormatSizeLimit) << none << 2
+            << QByteArray("loose.DAT: error: cannot write: File too large\n");
+        QTest::newRow("format on a full disk")
+            << int(FormatFullDisk) << none << 2
+            << QByteArray("disk/loose.DAT: error: cannot write: No space left on device\n");
+    }
+
+    void outputTargets() {
+        QFETCH(int, target);
+        QFETCH(QStringList, extra);
+        QFETCH(int, status);
+        QFETCH(QByteArray, err);
+        const QByteArray stage = StageText({{0, Placed(0)}, {30, Placed(30, 5, 0xFF)}});
+        file(QStringLiteral("s.DAT"), stage);
+        const QByteArray oldPng = PngOf(StageText());
+        const QByteArray loose = "1,255,10,30,0,0\n"; // format makes 6,240 bytes of it
+        QString out = QStringLiteral("out");
+        QByteArray old; // what a failed write must leave
+        std::function<void()> child;
+        int reader = -1;
+        switch (target) {
+        case Fifo:
+            QVERIFY(::mkfifo(QFile::encodeName(path(out)).constData(), 0600) == 0);
+            reader = ::open(QFile::encodeName(path(out)).constData(), O_RDONLY | O_NONBLOCK);
+            QVERIFY(reader >= 0);
+            break;
+        case Device:
+            // A device of our own, like /dev/null: replacing it would show.
+            if (::mknod(QFile::encodeName(path(out)).constData(), S_IFCHR | 0666,
+                        ::makedev(1, 3)) != 0)
+                QSKIP("no device can be made here");
+            break;
+        case StandardOutput:
+            out = StandardStream;
+            break;
+        case NewFile:
+            break;
+        case OldPng:
+            file(out, oldPng);
+            old = oldPng;
+            break;
+        case Stage:
+            old = StageText({{5, Placed(5)}});
+            file(out, old);
+            break;
+        case SizeLimit:
+            old = oldPng.left(600); // a PNG's start, smaller than the limit
+            file(out, old);
+            child = FileSizeLimit(1024);
+            break;
+        case FormatSizeLimit:
+            old = loose;
+            out = QStringLiteral("loose.DAT");
+            file(out, old);
+            child = FileSizeLimit(1024);
+            break;
+        case FullDisk:
+        case FormatFullDisk: {
+            const QString disk = smallDisk(QStringLiteral("disk"));
+            if (disk.isEmpty())
+                QSKIP("no small file system can be mounted here");
+            old = target == FullDisk ? oldPng : loose;
+            out =
+                target == FullDisk ? QStringLiteral("disk/out") : QStringLiteral("disk/loose.DAT");
+            file(out, old);
+            Fill(disk);
+            break;
+        }
+        }
+        const bool formats = target == FormatSizeLimit || target == FormatFullDisk;
+        const QStringList before = Entries(path(QFileInfo(out).path()));
+        QStringList args = formats ? QStringList{QStringLiteral("format"), out}
+                                   : QStringList{QStringLiteral("render"), QStringLiteral("s.DAT"),
+                                                 QStringLiteral("-o"), out};
+        args += extra;
+        const ToolRun run = RunTool(args, dir->path(), child);
+        if (reader >= 0) {
+            QByteArray received(1 << 16, 0);
+            const ssize_t n =
+                ::read(reader, received.data(), static_cast<std::size_t>(received.size()));
+            ::close(reader);
+            received.resize(n > 0 ? n : 0);
+            QVERIFY(ShowsStage(received, stage));
+        }
+        QCOMPARE(run.err, err);
+        QCOMPARE(run.status, status);
+
+        struct stat info {};
+        const QByteArray written = QFile::encodeName(path(out));
+        switch (target) {
+        case Fifo:
+            QVERIFY(::lstat(written.constData(), &info) == 0 && S_ISFIFO(info.st_mode));
+            break;
+        case Device:
+            QVERIFY(::lstat(written.constData(), &info) == 0 && S_ISCHR(info.st_mode));
+            break;
+        case StandardOutput:
+            QVERIFY(ShowsStage(run.out, stage));
+            QCOMPARE(Entries(dir->path()), QStringList{QStringLiteral("s.DAT")});
+            break;
+        default:
+            if (status == 0) {
+                QVERIFY(ShowsStage(Contents(path(out)), stage));
+                QCOMPARE(Entries(dir->path()),
+                         (QStringList{QStringLiteral("out"), QStringLiteral("s.DAT")}));
+            } else {
+                QCOMPARE(Contents(path(out)), old);
+                QCOMPARE(Entries(path(QFileInfo(out).path())), before);
+            }
+        }
+    }
+
     // ------------------------------------------------------------ simulate
 
     // Auto play on a small stage: the figures, and the same figures for the
@@ -504,6 +930,242 @@ class TestDovraneStage : public QObject {
                                      "median "),
                  text.out.constData());
         QVERIFY(text.out.contains("  total hardness: 4 in 3 bricks\n"));
+    }
+
+    // One run and one brick are named in the singular, and a time limit
+    // shows to the millisecond, never as 0:00.0.
+    void simulateSaysWhatItPlayed() {
+        file(QStringLiteral("one.DAT"), StageText({{0, Placed(0, 1)}}));
+        for (const auto& [limit, shown] :
+             {std::pair{"0.001", "0:00.001"}, std::pair{"90.25", "1:30.25"}}) {
+            const ToolRun run = RunTool({QStringLiteral("simulate"), QStringLiteral("--runs"),
+                                         QStringLiteral("1"), QStringLiteral("--time-limit"),
+                                         QLatin1String(limit), QStringLiteral("one.DAT")},
+                                        dir->path());
+            QCOMPARE(run.status, 0);
+            QVERIFY2(run.out.startsWith(QByteArray("one.DAT: 1 run in auto play, seed 0, time "
+                                                   "limit ") +
+                                        shown + '\n'),
+                     run.out.constData());
+            QVERIFY2(run.out.endsWith("  total hardness: 1 in 1 brick\n"), run.out.constData());
+        }
+    }
+
+    // ------------------------------------------------------------ pipes
+
+    // A FILE of - is the standard input; format writes the formatted stage
+    // to the standard output and render -o - its picture.
+    void pipes_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("out"); // "PNG": a picture of the input
+        const QString in = StandardStream;
+        const QByteArray stage = StageText({{0, Placed(0)}});
+        const QByteArray loose = " 2 , 255,010,30,0,0\n1,0,10,30,30,0\n";
+        const QByteArray lossy = StageText({{0, "x,0,0,0,0,0"}});
+        QTest::newRow("check -") << QStringList{QStringLiteral("check"), in} << lossy << 1
+                                 << QByteArray("-:1:1: error: \"x\" is not a decimal integer; "
+                                               "Hardness of slot 0 keeps its old value\n");
+        QTest::newRow("check --json -")
+            << QStringList{QStringLiteral("check"), QStringLiteral("--json"), in} << stage << 0
+            << QByteArray("{\"diagnostics\":[],\"file\":\"-\"}\n");
+        QTest::newRow("check, the input between files")
+            << QStringList{QStringLiteral("check"), QStringLiteral("a.DAT"), in,
+                           QStringLiteral("a.DAT")}
+            << lossy << 1
+            << QByteArray("-:1:1: error: \"x\" is not a decimal integer; Hardness of slot 0 "
+                          "keeps its old value\n");
+        QTest::newRow("format -") << QStringList{QStringLiteral("format"), in} << loose << 0
+                                  << Formatted(ReadText(loose));
+        QTest::newRow("format - of a formatted stage")
+            << QStringList{QStringLiteral("format"), in} << stage << 0 << stage;
+        QTest::newRow("format - of a lossy stage writes nothing")
+            << QStringList{QStringLiteral("format"), in} << lossy << 2 << QByteArray();
+        QTest::newRow("format - of nothing writes nothing")
+            << QStringList{QStringLiteral("format"), in} << QByteArray() << 2 << QByteArray();
+        QTest::newRow("format --check -")
+            << QStringList{QStringLiteral("format"), QStringLiteral("--check"), in} << loose << 1
+            << QByteArray("-\n");
+        QTest::newRow("format --diff -")
+            << QStringList{QStringLiteral("format"), QStringLiteral("--diff"), in}
+            << QByteArray("1,255,10,30,0,0\r\n") << 1
+            << "--- -\n+++ -\n@@ -1,1 +1,480 @@\n 1,255,10,30,0,0\r\n" +
+                   StageText().mid(0, 13 * 479).replace("0,0,0,0,0,0\r\n", "+0,0,0,0,0,0\r\n");
+        QTest::newRow("export -") << QStringList{QStringLiteral("export"),
+                                                 QStringLiteral("--format"), QStringLiteral("csv"),
+                                                 in}
+                                  << stage << 0 << CsvHeader() + "-,0,0,0,2,#FFFFFF,0,0,30,10\n";
+        QTest::newRow("render - -o -")
+            << QStringList{QStringLiteral("render"), in, QStringLiteral("-o"), in} << stage << 0
+            << QByteArray("PNG");
+        QTest::newRow("simulate -")
+            << QStringList{QStringLiteral("simulate"), QStringLiteral("--runs"),
+                           QStringLiteral("2"), in}
+            << stage << 0 << QByteArray("-: 2 runs in auto play, seed 0, time limit 10:00.0\n");
+    }
+
+    void pipes() {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, input);
+        QFETCH(int, status);
+        QFETCH(QByteArray, out);
+        file(QStringLiteral("a.DAT"), StageText());
+        const ToolRun run = RunTool(args, dir->path(), {}, {}, input);
+        QCOMPARE(run.status, status);
+        if (out == "PNG")
+            QVERIFY(ShowsStage(run.out, input));
+        else if (args.first() == QLatin1String("simulate"))
+            QVERIFY2(run.out.startsWith(out), run.out.constData());
+        else
+            QCOMPARE(run.out, out);
+        QVERIFY2(status == 2 || run.err.isEmpty(), run.err.constData());
+        QCOMPARE(Entries(dir->path()), QStringList{QStringLiteral("a.DAT")});
+    }
+
+    // Each file's report comes as soon as it and the ones before it are done:
+    // here while the standard input, the last file, is still open.
+    void resultsComeAsTheFilesAreDone() {
+        file(QStringLiteral("a.DAT"), StageText({{0, Placed(0, 31)}}));
+        file(QStringLiteral("b.DAT"), StageText({{1, Placed(1, 32)}}));
+        QProcess process;
+        process.setWorkingDirectory(dir->path());
+        process.start(QStringLiteral(DOVRANE_STAGE_PROGRAM),
+                      {QStringLiteral("check"), QStringLiteral("a.DAT"), QStringLiteral("b.DAT"),
+                       StandardStream});
+        QVERIFY(process.waitForStarted());
+        QByteArray early;
+        QElapsedTimer timer;
+        timer.start();
+        while (Lines(early).size() < 2 && timer.elapsed() < 20000 &&
+               process.state() == QProcess::Running) {
+            process.waitForReadyRead(100);
+            early += process.readAllStandardOutput();
+        }
+        QCOMPARE(process.state(), QProcess::Running); // still waiting for the input
+        QCOMPARE(Lines(early),
+                 (QList<QByteArray>{"a.DAT:1:1: warning: brick of slot 0 has hardness 31; the "
+                                    "palette offers 1 to 30",
+                                    "b.DAT:2:1: warning: brick of slot 1 has hardness 32; the "
+                                    "palette offers 1 to 30"}));
+        process.write(StageText({{2, Placed(2, 33)}}));
+        process.closeWriteChannel();
+        QVERIFY(process.waitForFinished());
+        QCOMPARE(process.exitCode(), 1);
+        QCOMPARE(process.readAllStandardOutput(),
+                 QByteArray("-:3:1: warning: brick of slot 2 has hardness 33; the palette offers "
+                            "1 to 30\n"));
+    }
+
+    // An exception out of one file's work is that file's error; the files
+    // after it are still done and printed in order.
+    void anExceptionIsThatFilesError() {
+        FILE* out = std::tmpfile();
+        FILE* err = std::tmpfile();
+        QVERIFY(out && err);
+        const int status = stage::ForEachFile(
+            {QStringLiteral("a"), QStringLiteral("b\n"), QStringLiteral("c")},
+            [](const QString& f) {
+                if (f.startsWith(u'b'))
+                    throw std::runtime_error("the work broke");
+                return stage::FileResult{f.toUtf8() + '\n', {}, stage::Ok};
+            },
+            stage::Files::AtOnce, out, err);
+        auto text = [](FILE* f) {
+            std::rewind(f);
+            QByteArray bytes(4096, 0);
+            bytes.resize(static_cast<qsizetype>(std::fread(bytes.data(), 1, 4096, f)));
+            std::fclose(f);
+            return bytes;
+        };
+        QCOMPARE(status, int(stage::Failed));
+        QCOMPARE(text(out), QByteArray("a\nc\n"));
+        QCOMPARE(text(err), QByteArray("b\\x0A: error: stopped: the work broke\n"));
+    }
+
+    // However many files, only a window of them is in work or waiting to be
+    // printed at any time; the output stays in argument order.
+    void filesInWorkStayWithinAWindow() {
+        QStringList files;
+        for (int i = 0; i < 300; ++i)
+            files << QString::number(i);
+        std::atomic<int> started{0};
+        int startedWhileTheFirstWaited = 0;
+        FILE* out = std::tmpfile();
+        QVERIFY(out);
+        const int status = stage::ForEachFile(
+            files,
+            [&](const QString& f) {
+                ++started;
+                if (f == QLatin1String("0")) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                    startedWhileTheFirstWaited = started.load();
+                }
+                return stage::FileResult{f.toUtf8() + '\n', {}, stage::Ok};
+            },
+            stage::Files::AtOnce, out, stderr);
+        QCOMPARE(status, int(stage::Ok));
+        const qsizetype window = stage::FilesInWork();
+        QVERIFY2(startedWhileTheFirstWaited <= window,
+                 qPrintable(QString::number(startedWhileTheFirstWaited)));
+        std::rewind(out);
+        QByteArray printed(1 << 16, 0);
+        printed.resize(static_cast<qsizetype>(std::fread(printed.data(), 1, 1 << 16, out)));
+        std::fclose(out);
+        QCOMPARE(printed, files.join(u'\n').toUtf8() + '\n');
+    }
+
+    // ------------------------------------------------------------ messages
+
+    // Every message about a file, from every command, has one shape that one
+    // regular expression reads; a name with a line end in it stays on its
+    // line.
+    void oneDiagnosticShape() {
+        const QRegularExpression shape(
+            QStringLiteral(R"(^[^:]+(:\d+:\d+)?: (error|warning|note): \S.*$)"));
+        QDir(dir->path()).mkpath(QStringLiteral("folder.DAT"));
+        QDir(dir->path()).mkpath(QStringLiteral("out"));
+        file(QStringLiteral("bad.DAT"), StageText({{3, "2,red,10,30,90,0"}}));
+        file(QStringLiteral("odd.DAT"), StageText({{0, Placed(0, 31)}, {1, "2,0,10,30,35,0"}}));
+        file(QStringLiteral("list.txt"), "milk\neggs, 10\n");
+        file(QStringLiteral("new\nline.DAT"), StageText({{0, "x,0,0,0,0,0"}}));
+        file(QStringLiteral("loose.DAT"), "1,255,10,30,0,0\n");
+        QVERIFY(::link(QFile::encodeName(path(QStringLiteral("loose.DAT"))).constData(),
+                       QFile::encodeName(path(QStringLiteral("linked.DAT"))).constData()) == 0);
+        const QStringList files{QStringLiteral("bad.DAT"),     QStringLiteral("odd.DAT"),
+                                QStringLiteral("list.txt"),    QStringLiteral("new\nline.DAT"),
+                                QStringLiteral("missing.DAT"), QStringLiteral("folder.DAT")};
+        const QList<QStringList> commands{
+            {QStringLiteral("check")},
+            {QStringLiteral("check"), QStringLiteral("--fail-on"), QStringLiteral("error")},
+            {QStringLiteral("format"), QStringLiteral("--check"), QStringLiteral("loose.DAT")},
+            {QStringLiteral("format"), QStringLiteral("loose.DAT")},
+            {QStringLiteral("render"), QStringLiteral("-o"), QStringLiteral("out")},
+            {QStringLiteral("render"), QStringLiteral("--force"), QStringLiteral("-o"),
+             QStringLiteral("out")},
+            {QStringLiteral("export"), QStringLiteral("--format"), QStringLiteral("csv")},
+            {QStringLiteral("export"), QStringLiteral("--format"), QStringLiteral("json"),
+             QStringLiteral("--force")},
+            {QStringLiteral("simulate"), QStringLiteral("--runs"), QStringLiteral("1"),
+             QStringLiteral("--time-limit"), QStringLiteral("1")},
+            {QStringLiteral("simulate"), QStringLiteral("--runs"), QStringLiteral("1"),
+             QStringLiteral("--time-limit"), QStringLiteral("1"), QStringLiteral("--force")},
+        };
+        for (const QStringList& command : commands) {
+            const ToolRun run = RunTool(command + files, dir->path());
+            QCOMPARE(run.status, 2);
+            QList<QByteArray> lines = Lines(run.err);
+            if (command.first() == QLatin1String("check"))
+                lines += Lines(run.out);
+            QVERIFY(lines.size() >= 4);
+            for (const QByteArray& line : lines)
+                QVERIFY2(shape.match(QString::fromUtf8(line)).hasMatch(),
+                         (command.join(u' ') + QStringLiteral(": ") + QString::fromUtf8(line))
+                             .toUtf8()
+                             .constData());
+            QVERIFY(run.err.contains("missing.DAT: error: No such file or directory\n"));
+            QVERIFY((run.out + run.err).contains("new\\x0Aline.DAT:1:1: "));
+        }
     }
 
     // ------------------------------------------------------------ failures
@@ -558,6 +1220,31 @@ class TestDovraneStage : public QObject {
             << QStringList{QStringLiteral("simulate"), QStringLiteral("--time-limit"),
                            QStringLiteral("0"), s}
             << QStringLiteral("dovrane-stage simulate: --time-limit takes seconds");
+        QTest::newRow("check --fail-on fatal")
+            << QStringList{QStringLiteral("check"), QStringLiteral("--fail-on"),
+                           QStringLiteral("fatal"), s}
+            << QStringLiteral("dovrane-stage check: --fail-on takes error or warning, not 'fatal'");
+        QTest::newRow("the standard input twice")
+            << QStringList{QStringLiteral("check"), QStringLiteral("-"), QStringLiteral("-")}
+            << QStringLiteral("dovrane-stage check: the standard input (-) can be read only once");
+        QTest::newRow("-o - with several files")
+            << QStringList{QStringLiteral("render"), s, s, o, QStringLiteral("-")}
+            << QStringLiteral("dovrane-stage render: -o - (the standard output) takes one stage "
+                              "file");
+        QTest::newRow("the standard input into a folder")
+            << QStringList{QStringLiteral("render"), QStringLiteral("-"), o, QStringLiteral(".")}
+            << QStringLiteral("dovrane-stage render: the picture of the standard input needs -o "
+                              "FILE or -o -");
+        QTest::newRow("a file named like options")
+            << QStringList{QStringLiteral("check"), QStringLiteral("-dash.DAT")}
+            << QStringLiteral("dovrane-stage check: Unknown options: d, a, s, ., D, A, T. (a file "
+                              "whose name starts with '-' goes after '--': dovrane-stage check -- "
+                              "-dash.DAT)");
+        QTest::newRow("simulate --time-limit below a millisecond")
+            << QStringList{QStringLiteral("simulate"), QStringLiteral("--time-limit"),
+                           QStringLiteral("0.0005"), s}
+            << QStringLiteral("dovrane-stage simulate: --time-limit takes seconds from 0.001 to "
+                              "10000000, not '0.0005'");
         QTest::newRow("export --format xml")
             << QStringList{QStringLiteral("export"), QStringLiteral("--format"),
                            QStringLiteral("xml"), s}
@@ -578,23 +1265,50 @@ class TestDovraneStage : public QObject {
         QCOMPARE(Entries(dir->path()), QStringList{QStringLiteral("s.DAT")});
     }
 
+    // --help and the manual page name every option of every command.
     void helpAndVersion() {
-        ToolRun run = RunTool({QStringLiteral("--version")});
-        QCOMPARE(run.status, 0);
-        QVERIFY(run.out.startsWith("dovrane-stage "));
+        // -v and --version, before or after the command, print the version.
+        for (const QStringList& args :
+             {QStringList{QStringLiteral("--version")}, QStringList{QStringLiteral("-v")},
+              QStringList{QStringLiteral("-v"), QStringLiteral("check"), QStringLiteral("x")},
+              QStringList{QStringLiteral("check"), QStringLiteral("-v")},
+              QStringList{QStringLiteral("render"), QStringLiteral("--version"),
+                          QStringLiteral("x")}}) {
+            const ToolRun run = RunTool(args);
+            QCOMPARE(run.status, 0);
+            QCOMPARE(run.out, QByteArray("dovrane-stage " DOVRANE_VERSION "\n"));
+        }
+        const ToolRun top = RunTool({QStringLiteral("--help")});
+        QCOMPARE(top.status, 0);
+        const QByteArray manual = Contents(QStringLiteral(DOVRANE_MAN_PAGE));
+        // The top help names every command and every option of each.
+        const QRegularExpression option(QStringLiteral("--[a-z][a-z-]*"));
         for (const QString& command :
              {QStringLiteral("check"), QStringLiteral("render"), QStringLiteral("format"),
               QStringLiteral("export"), QStringLiteral("simulate")}) {
-            run = RunTool({command, QStringLiteral("--help")});
+            const ToolRun run = RunTool({command, QStringLiteral("--help")});
             QCOMPARE(run.status, 0);
             QVERIFY2(run.out.startsWith("Usage: dovrane-stage " + command.toUtf8() +
                                         " [options] FILE..."),
                      run.out.constData());
+            QVERIFY(top.out.contains("  " + command.toUtf8() + ' '));
+            const QString help = QString::fromUtf8(run.out);
+            int options = 0;
+            for (const QRegularExpressionMatch& m : option.globalMatch(help)) {
+                ++options;
+                QVERIFY2(top.out.contains(m.captured().toUtf8()),
+                         qPrintable(command + u' ' + m.captured()));
+                // The manual page has it too, in troff's spelling: \-\-fail\-on.
+                QByteArray troff = m.captured().toUtf8();
+                troff.replace("-", "\\-");
+                QVERIFY2(manual.contains(troff), qPrintable(command + u' ' + m.captured()));
+            }
+            QVERIFY(options >= 3);
         }
-        run = RunTool({QStringLiteral("--help")});
-        QCOMPARE(run.status, 0);
-        for (const char* command : {"check", "render", "format", "export", "simulate"})
-            QVERIFY(run.out.contains(command));
+        // The range of the time limit is in both.
+        QVERIFY(RunTool({QStringLiteral("simulate"), QStringLiteral("--help")})
+                    .out.contains("from 0.001 to 10000000"));
+        QVERIFY(manual.contains("from 0.001 to 10000000"));
     }
 
     void filesThatCannotBeRead_data() {
@@ -630,11 +1344,11 @@ class TestDovraneStage : public QObject {
              << QStringLiteral("locked.DAT");
         const ToolRun run = RunTool(args, dir->path(), WithoutDacOverride);
         QCOMPARE(run.status, 2);
-        QList<QByteArray> expected{"dovrane-stage: missing.DAT: No such file or directory",
-                                   "dovrane-stage: folder.DAT: Is a directory",
-                                   "dovrane-stage: fifo.DAT: Not a regular file"};
+        QList<QByteArray> expected{"missing.DAT: error: No such file or directory",
+                                   "folder.DAT: error: Is a directory",
+                                   "fifo.DAT: error: Not a regular file"};
         if (lockedStops)
-            expected << "dovrane-stage: locked.DAT: Permission denied";
+            expected << "locked.DAT: error: Permission denied";
         else
             qWarning("permission bits stop nothing here: locked.DAT is left out");
         QCOMPARE(Lines(run.err).mid(0, expected.size()), expected);
@@ -656,8 +1370,8 @@ class TestDovraneStage : public QObject {
                           QStringLiteral("json"), QStringLiteral("s.DAT")}}) {
             const ToolRun run = RunTool(args, dir->path(), {}, QStringLiteral("/dev/full"));
             QCOMPARE(run.status, 2);
-            QCOMPARE(run.err, QByteArray("dovrane-stage: cannot write the standard output: No "
-                                         "space left on device\n"));
+            QCOMPARE(run.err, QByteArray("dovrane-stage: error: cannot write the standard output: "
+                                         "No space left on device\n"));
         }
     }
 
@@ -665,7 +1379,8 @@ class TestDovraneStage : public QObject {
         const QByteArray loose = "1,255,10,30,0,0\n";
         file(QStringLiteral("s.DAT"), loose);
         QDir(dir->path()).mkpath(QStringLiteral("ro"));
-        file(QStringLiteral("ro/old.png"), "old picture");
+        const QByteArray oldPicture = "\x89PNG\r\n\x1A\nold picture";
+        file(QStringLiteral("ro/old.png"), oldPicture);
         file(QStringLiteral("ro/loose.DAT"), loose);
         ::chmod(QFile::encodeName(path(QStringLiteral("ro"))).constData(), 0555);
 
@@ -674,7 +1389,7 @@ class TestDovraneStage : public QObject {
                                QStringLiteral("-o"), QStringLiteral("s.DAT/x.png")},
                               dir->path());
         QCOMPARE(run.status, 2);
-        QCOMPARE(run.err, QByteArray("dovrane-stage: cannot write s.DAT/x.png: Not a directory\n"));
+        QCOMPARE(run.err, QByteArray("s.DAT/x.png: error: cannot write: Not a directory\n"));
 
         if (!permissionsStop())
             QSKIP("permission bits stop nothing here");
@@ -682,16 +1397,14 @@ class TestDovraneStage : public QObject {
                        QStringLiteral("ro/old.png")},
                       dir->path(), WithoutDacOverride);
         QCOMPARE(run.status, 2);
-        QVERIFY2(run.err.startsWith("dovrane-stage: cannot write ro/old.png: "),
-                 run.err.constData());
+        QVERIFY2(run.err.startsWith("ro/old.png: error: cannot write: "), run.err.constData());
         QCOMPARE(Lines(run.err).size(), 1);
-        QCOMPARE(Contents(path(QStringLiteral("ro/old.png"))), QByteArray("old picture"));
+        QCOMPARE(Contents(path(QStringLiteral("ro/old.png"))), oldPicture);
 
         run = RunTool({QStringLiteral("format"), QStringLiteral("ro/loose.DAT")}, dir->path(),
                       WithoutDacOverride);
         QCOMPARE(run.status, 2);
-        QCOMPARE(run.err,
-                 QByteArray("dovrane-stage: cannot write ro/loose.DAT: Permission denied\n"));
+        QCOMPARE(run.err, QByteArray("ro/loose.DAT: error: cannot write: Permission denied\n"));
         QCOMPARE(Contents(path(QStringLiteral("ro/loose.DAT"))), loose);
         QCOMPARE(Entries(path(QStringLiteral("ro"))),
                  (QStringList{QStringLiteral("loose.DAT"), QStringLiteral("old.png")}));

@@ -75,7 +75,9 @@ class TestRenderEditor : public QObject {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         QDir(dir.path()).mkpath(QStringLiteral("png"));
-        QStringList args{QStringLiteral("render"), QStringLiteral("-o"),
+        // Some samples do not read whole: render takes them as the editor
+        // does only with --force, and says what reading leaves out.
+        QStringList args{QStringLiteral("render"), QStringLiteral("--force"), QStringLiteral("-o"),
                          dir.filePath(QStringLiteral("png"))};
         if (grid)
             args << QStringLiteral("--grid");
@@ -89,8 +91,9 @@ class TestRenderEditor : public QObject {
             args << name;
         }
         const ToolRun run = RunTool(args);
-        QCOMPARE(run.err, QByteArray());
         QCOMPARE(run.status, 0);
+        for (const QByteArray& line : run.err.split('\n'))
+            QVERIFY2(line.isEmpty() || line.contains(": warning: "), line.constData());
 
         for (const Sample& s : samples) {
             ScriptedDialog::Install();

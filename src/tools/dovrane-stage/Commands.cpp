@@ -4,20 +4,25 @@
 #include "Game.h"
 #include "StageDiagnosis.h"
 #include "StageFile.h"
+#include "UnifiedDiff.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QFuture>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
-#include <QtConcurrent>
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace dovrane::stage {
 
@@ -27,13 +32,28 @@ std::string Native(const QString& file) {
     return QFile::encodeName(file).toStdString();
 }
 
-// The file's name as it was given, for messages.
-QByteArray Shown(const QString& file) {
-    return QFile::encodeName(file);
+bool IsStandardStream(const QString& file) {
+    return file == StandardStream;
 }
 
-QByteArray Error(const QByteArray& message) {
-    return ProgramName.toUtf8() + ": " + message + '\n';
+// Every message about a file has one shape, "FILE: severity: message" or
+// "FILE:LINE:COLUMN: severity: message", severity error, warning or note.
+QByteArray Message(const QString& file, const char* severity, const QByteArray& text) {
+    return Shown(file) + ": " + severity + ": " + text + '\n';
+}
+
+QByteArray Message(const QString& file, const StagePosition& at, const char* severity,
+                   const QByteArray& text) {
+    return Shown(file) + ':' + QByteArray::number(static_cast<qulonglong>(at.line)) + ':' +
+           QByteArray::number(static_cast<qulonglong>(at.column)) + ": " + severity + ": " + text +
+           '\n';
+}
+
+FileResult Failure(const QString& file, const QByteArray& text) {
+    FileResult result;
+    result.status = Failed;
+    result.err = Message(file, "error", text);
+    return result;
 }
 
 QString Reason(const StageReadResult& read) {
@@ -43,25 +63,107 @@ QString Reason(const StageReadResult& read) {
 }
 
 FileResult CannotRead(const QString& file, const StageReadResult& read) {
-    FileResult result;
-    result.status = Failed;
-    result.err = Error(Shown(file) + ": " + Reason(read).toUtf8());
-    return result;
+    return Failure(file, Reason(read).toUtf8());
 }
 
-// Reads the file as the editor's Open does, onto a table of zeros.
-StageReadResult Read(const QString& file, BrickTable& table) {
-    table = BrickTable{};
-    return ReadStageFile(Native(file), table);
+QByteArray SystemReason(int error) {
+    return QString::fromLocal8Bit(std::strerror(error)).toUtf8();
 }
 
 bool Succeeded(const StageReadResult& read) {
     return read.status == StageReadResult::Status::Read;
 }
 
-QByteArray Where(const QString& file, const StagePosition& at) {
-    return Shown(file) + ':' + QByteArray::number(static_cast<qulonglong>(at.line)) + ':' +
-           QByteArray::number(static_cast<qulonglong>(at.column));
+// Reads and checks the file, or the standard input for "-", onto a table
+// of zeros as the editor's Open does.
+StageReadResult CheckInput(const QString& file, StageCheck& check) {
+    if (IsStandardStream(file))
+        return CheckStageDescriptor(STDIN_FILENO, check);
+    return CheckStageFile(Native(file), check);
+}
+
+const QByteArray NotAStage = "not a stage: no line holds six decimal integers in a row";
+
+// What makes a file lossy or not a stage, in the given severity: only the
+// first problem, or all of them.
+QByteArray Problems(const QString& file, const StageCheck& check, const char* severity,
+                    bool firstOnly) {
+    QByteArray text;
+    if (check.Verdict().kind == ReadVerdict::Kind::NotAStage) {
+        text += Message(file, severity, NotAStage);
+        if (firstOnly)
+            return text;
+    }
+    for (const Diagnostic& d : check.diagnostics) {
+        if (d.severity != Diagnostic::Severity::Error)
+            continue;
+        text += Message(file, d.at, severity, QByteArray::fromStdString(d.message));
+        if (firstOnly)
+            break;
+    }
+    return text;
+}
+
+// The first problem of a file that is refused, and what became of it.
+FileResult Refused(const QString& file, const StageCheck& check, const QByteArray& note) {
+    FileResult result;
+    result.status = Failed;
+    result.err = Problems(file, check, "error", true) + Message(file, "note", note);
+    return result;
+}
+
+// Reads the file for a command that takes only stages that read clean. A
+// lossy file or one that is not a stage is refused, unless force is set:
+// then the problems become warnings and the command goes on with what
+// reading stores. Returns false, with result filled, when the command must
+// stop; refusal says what it does not do and how --force would do it.
+bool ReadStrictly(const QString& file, bool force, const QByteArray& refusal, StageCheck& check,
+                  FileResult& result) {
+    const StageReadResult read = CheckInput(file, check);
+    if (!Succeeded(read)) {
+        result = CannotRead(file, read);
+        return false;
+    }
+    if (check.Verdict().kind == ReadVerdict::Kind::Clean)
+        return true;
+    if (force) {
+        result.err = Problems(file, check, "warning", false);
+        return true;
+    }
+    result = Refused(file, check, refusal);
+    return false;
+}
+
+// Reads from the descriptor until its end or until more than `limit` bytes
+// are held; returns 0 or the error.
+int ReadBytes(int fd, std::size_t limit, std::string& bytes) {
+    bytes.clear();
+    char chunk[65536];
+    while (bytes.size() <= limit) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            break;
+        bytes.append(chunk, static_cast<std::size_t>(n));
+    }
+    return 0;
+}
+
+// The bytes of a regular file, as far as `limit` (and one byte more when it
+// holds more); 0 or the error. Opening never blocks.
+int ReadRegularFile(const std::string& path, std::size_t limit, std::string& bytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return errno;
+    struct stat info {};
+    int error = ::fstat(fd, &info) != 0 ? errno : S_ISREG(info.st_mode) ? 0 : EINVAL;
+    if (error == 0)
+        error = ReadBytes(fd, limit, bytes);
+    ::close(fd);
+    return error;
 }
 
 QJsonObject ToJson(const Diagnostic& d) {
@@ -88,16 +190,6 @@ QByteArray JsonLine(const QJsonObject& o) {
     return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
 }
 
-// True when the file holds exactly text.
-bool FileHolds(const QString& file, const std::string& text) {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly) || f.size() != static_cast<qint64>(text.size()))
-        return false;
-    const QByteArray bytes = f.readAll();
-    return bytes.size() == static_cast<qsizetype>(text.size()) &&
-           std::equal(bytes.begin(), bytes.end(), text.begin());
-}
-
 // A CSV field: quoted, with quotes doubled, when it holds a comma, a quote or
 // a line end.
 QByteArray CsvField(const QByteArray& text) {
@@ -108,36 +200,22 @@ QByteArray CsvField(const QByteArray& text) {
     return '"' + quoted + '"';
 }
 
-} // namespace
-
-int ForEachFile(const QStringList& files, const std::function<FileResult(const QString&)>& work,
-                Files order) {
-    QFuture<FileResult> results;
-    if (order == Files::AtOnce)
-        results = QtConcurrent::mapped(files, work);
-    int status = Ok;
-    for (int i = 0; i < files.size(); ++i) {
-        const FileResult r = order == Files::AtOnce ? results.resultAt(i) : work(files[i]);
-        if (!r.out.isEmpty())
-            std::fwrite(r.out.constData(), 1, static_cast<std::size_t>(r.out.size()), stdout);
-        if (!r.err.isEmpty()) {
-            std::fflush(stdout); // keeps the two streams in argument order on a terminal
-            std::fwrite(r.err.constData(), 1, static_cast<std::size_t>(r.err.size()), stderr);
-        }
-        status = std::max(status, r.status);
-    }
-    // A full disk or a closed pipe under the output is a failure, not a
-    // silent success.
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        const QByteArray message =
-            Error("cannot write the standard output: " + QByteArray(std::strerror(errno)));
-        std::fwrite(message.constData(), 1, static_cast<std::size_t>(message.size()), stderr);
-        status = Failed;
-    }
-    return status;
+// "N things", or "1 thing".
+QByteArray Count(qint64 n, const char* one, const char* many) {
+    return QByteArray::number(n) + ' ' + (n == 1 ? one : many);
 }
 
-namespace {
+// A time limit as minutes, seconds and as many decimals as it has, to the
+// millisecond and at least one: 600 gives "10:00.0", 0.25 "0:00.25".
+QByteArray LimitClock(double seconds) {
+    const auto ms = static_cast<long long>(std::llround(seconds * 1000));
+    const long long s = ms / 1000 % 60;
+    QByteArray decimals = QByteArray::number(ms % 1000 + 1000).mid(1);
+    while (decimals.size() > 1 && decimals.endsWith('0'))
+        decimals.chop(1);
+    return QByteArray::number(ms / 60000) + (s < 10 ? ":0" : ":") + QByteArray::number(s) + '.' +
+           decimals;
+}
 
 QByteArray Clock(double seconds) {
     return QByteArray::fromStdString(GameClock(seconds));
@@ -147,15 +225,100 @@ QJsonValue Seconds(const std::optional<double>& s) {
     return s ? QJsonValue(*s) : QJsonValue();
 }
 
+constexpr char PngSignature[] = "\x89PNG\r\n\x1A\n";
+
+// Whether the regular file at path starts as a PNG does; the error when it
+// cannot be read.
+int HoldsPng(const std::string& path, bool& png) {
+    const std::string_view signature(PngSignature, sizeof PngSignature - 1);
+    std::string head;
+    const int error = ReadRegularFile(path, signature.size(), head);
+    png = std::string_view(head).substr(0, signature.size()) == signature;
+    return error;
+}
+
+// Writes bytes into what is there, without replacing it: a device, a FIFO.
+int WriteInto(const std::string& path, const QByteArray& bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    int error = 0;
+    for (qsizetype at = 0; at < bytes.size() && error == 0;) {
+        const ssize_t n =
+            ::write(fd, bytes.constData() + at, static_cast<std::size_t>(bytes.size() - at));
+        if (n < 0 && errno != EINTR)
+            error = errno;
+        else if (n > 0)
+            at += n;
+    }
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    return error;
+}
+
+// Writes a picture to its output: the standard output, into what is not a
+// regular file, or in place of a regular file through the safe replace -
+// only of a PNG unless overwrite is set.
+FileResult WritePicture(const RenderTarget& target, const QByteArray& png) {
+    FileResult result;
+    if (IsStandardStream(target.output)) {
+        result.out = png;
+        return result;
+    }
+    const std::string path = Native(target.output);
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode))
+            return Failure(target.output, "cannot write: " + SystemReason(EISDIR));
+        if (!S_ISREG(info.st_mode)) {
+            if (const int error = WriteInto(path, png))
+                return Failure(target.output, "cannot write: " + SystemReason(error));
+            return result;
+        }
+        bool isPng = false;
+        if (!target.overwrite) {
+            if (const int error = HoldsPng(path, isPng))
+                return Failure(target.output,
+                               "cannot read it to see that it is a PNG: " + SystemReason(error) +
+                                   "; use --overwrite to replace it");
+            if (!isPng)
+                return Failure(target.output, "not a PNG file; use --overwrite to replace it");
+        }
+    }
+    std::string reason;
+    if (!ReplaceFile(path, std::string_view(png.constData(), static_cast<std::size_t>(png.size())),
+                     &reason))
+        return Failure(target.output, "cannot write: " + QString::fromLocal8Bit(reason).toUtf8());
+    return result;
+}
+
 } // namespace
 
-FileResult SimulateFile(const QString& file, const SimulationOptions& options, bool json) {
-    BrickTable table;
-    const StageReadResult read = Read(file, table);
-    if (!Succeeded(read))
-        return CannotRead(file, read);
-    const SimulationResult r = SimulateStage(table, options);
+QByteArray Shown(const QString& file) {
+    const QByteArray name = QFile::encodeName(file);
+    QByteArray shown;
+    shown.reserve(name.size());
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) {
+            shown += c;
+            continue;
+        }
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+        shown += hex;
+    }
+    return shown;
+}
+
+FileResult SimulateFile(const QString& file, const SimulationOptions& options, bool json,
+                        bool force) {
+    StageCheck check;
     FileResult result;
+    if (!ReadStrictly(file, force, "not simulated; --force plays what reading stores", check,
+                      result))
+        return result;
+    const SimulationResult r = SimulateStage(check.table, options);
     if (json) {
         result.out = JsonLine({
             {QStringLiteral("file"), file},
@@ -173,9 +336,9 @@ FileResult SimulateFile(const QString& file, const SimulationOptions& options, b
         return result;
     }
     QByteArray& out = result.out;
-    out += Shown(file) + ": " + QByteArray::number(r.runs) + " runs in auto play, seed " +
+    out += Shown(file) + ": " + Count(r.runs, "run", "runs") + " in auto play, seed " +
            QByteArray::number(static_cast<qulonglong>(options.seed)) + ", time limit " +
-           Clock(options.timeLimitSeconds) + '\n';
+           LimitClock(options.timeLimitSeconds) + '\n';
     out += "  cleared: " + QByteArray::number(r.clearedRuns) + " of " + QByteArray::number(r.runs) +
            " (" + QByteArray::number(100 * r.clearedShare, 'f', 1) + "%)\n";
     if (r.medianClearSeconds && r.p90ClearSeconds)
@@ -185,13 +348,13 @@ FileResult SimulateFile(const QString& file, const SimulationOptions& options, b
         out += "  time to clear: no run cleared the stage within the limit\n";
     out += "  brick hits: median " + QByteArray::number(r.medianHits, 'g', 10) + " per run\n";
     out += "  total hardness: " + QByteArray::number(r.totalHardness) + " in " +
-           QByteArray::number(r.bricksInPlay) + " bricks\n";
+           Count(r.bricksInPlay, "brick", "bricks") + '\n';
     return result;
 }
 
-FileResult CheckFile(const QString& file, bool json) {
+FileResult CheckFile(const QString& file, bool json, FailOn failOn) {
     StageCheck check;
-    const StageReadResult read = CheckStageFile(Native(file), check);
+    const StageReadResult read = CheckInput(file, check);
     if (!Succeeded(read)) {
         FileResult failed = CannotRead(file, read);
         if (json)
@@ -199,55 +362,98 @@ FileResult CheckFile(const QString& file, bool json) {
                 JsonLine({{QStringLiteral("file"), file}, {QStringLiteral("error"), Reason(read)}});
         return failed;
     }
+    const bool notAStage = check.Verdict().kind == ReadVerdict::Kind::NotAStage;
+    const bool anyError =
+        notAStage ||
+        std::any_of(check.diagnostics.begin(), check.diagnostics.end(),
+                    [](const Diagnostic& d) { return d.severity == Diagnostic::Severity::Error; });
     FileResult result;
-    if (!check.diagnostics.empty())
+    if (anyError || (failOn == FailOn::Warning && !check.diagnostics.empty()))
         result.status = Found;
     if (json) {
         QJsonArray diagnostics;
         for (const Diagnostic& d : check.diagnostics)
             diagnostics.append(ToJson(d));
-        result.out = JsonLine(
-            {{QStringLiteral("file"), file}, {QStringLiteral("diagnostics"), diagnostics}});
+        QJsonObject o{{QStringLiteral("file"), file}, {QStringLiteral("diagnostics"), diagnostics}};
+        if (notAStage)
+            o.insert(QStringLiteral("error"), QString::fromUtf8(NotAStage));
+        result.out = JsonLine(o);
         return result;
     }
+    if (notAStage)
+        result.out += Message(file, "error", NotAStage);
     for (const Diagnostic& d : check.diagnostics)
-        result.out += Where(file, d.at) + ": " + SeverityName(d.severity) + ": " +
-                      QByteArray::fromStdString(d.message) + '\n';
+        result.out +=
+            Message(file, d.at, SeverityName(d.severity), QByteArray::fromStdString(d.message));
     return result;
 }
 
-FileResult FormatFile(const QString& file, bool checkOnly) {
+FileResult FormatFile(const QString& file, const FormatOptions& options) {
+    const bool fromInput = IsStandardStream(file);
+    const bool changeNothing = options.check || options.diff;
     StageCheck check;
-    const StageReadResult read = CheckStageFile(Native(file), check);
-    if (!Succeeded(read))
+    std::string original; // the bytes read, as far as the comparison needs them
+    if (fromInput) {
+        // The whole input: it cannot be read twice, and a diff needs it.
+        if (const int error = ReadBytes(STDIN_FILENO, std::string::npos - 1, original))
+            return Failure(file, SystemReason(error));
+        struct ViewBuffer : std::streambuf {
+            explicit ViewBuffer(std::string& bytes) {
+                setg(bytes.data(), bytes.data(), bytes.data() + bytes.size());
+            }
+        } buffer(original);
+        check = CheckStage(buffer);
+    } else if (const StageReadResult read = CheckStageFile(Native(file), check); !Succeeded(read)) {
         return CannotRead(file, read);
+    }
+
+    // A file that reading changes would be changed for good; an empty one
+    // would become a stage.
+    const QByteArray leftAlone = fromInput ? "nothing written" : "file left as it is";
+    if (check.empty) {
+        FileResult result = Failure(file, "empty file: there is no stage to format");
+        result.err += Message(file, "note", leftAlone);
+        return result;
+    }
+    if (check.Verdict().kind != ReadVerdict::Kind::Clean)
+        return Refused(file, check, leftAlone);
+
+    const std::string formatted = FormatStage(check.table);
+    if (!fromInput) {
+        const std::size_t needed = options.diff ? std::string::npos - 1 : formatted.size();
+        if (const int error = ReadRegularFile(Native(file), needed, original))
+            return Failure(file, SystemReason(error));
+    }
+    const bool inForm = original == formatted;
     FileResult result;
-    const std::string text = FormatStage(check.table);
-    if (FileHolds(file, text))
-        return result;
-    // Formatting such a file would lose the text that reading drops.
-    const Diagnostic* dropped = check.DroppedText();
-    const QByteArray why = dropped ? Where(file, dropped->at) + ": reading drops text: " +
-                                         QByteArray::fromStdString(dropped->message)
-                                   : QByteArray();
-    if (checkOnly) {
+    if (changeNothing) {
+        if (inForm)
+            return result;
         result.status = Found;
-        result.out = Shown(file) + '\n';
-        if (dropped)
-            result.err = Error(why + " (format would leave the file as it is)");
+        if (options.check)
+            result.out += Shown(file) + '\n';
+        if (options.diff)
+            result.out += UnifiedDiff(Shown(file), original, formatted);
         return result;
     }
-    if (dropped) {
-        result.status = Failed;
-        result.err = Error(why + " (file left as it is)");
+    if (fromInput) {
+        result.out = QByteArray::fromStdString(formatted);
         return result;
     }
+    if (inForm)
+        return result;
+
+    struct stat info {};
+    const nlink_t links = ::stat(Native(file).c_str(), &info) == 0 ? info.st_nlink : 1;
     std::string reason;
-    if (!WriteStageFile(Native(file), check.table, &reason)) {
-        result.status = Failed;
-        result.err =
-            Error("cannot write " + Shown(file) + ": " + QString::fromLocal8Bit(reason).toUtf8());
-    }
+    if (!WriteStageFile(Native(file), check.table, &reason))
+        return Failure(file, "cannot write: " + QString::fromLocal8Bit(reason).toUtf8());
+    // The new text is a new file: the file's other names keep the old one.
+    if (links > 1)
+        result.err = Message(file, "warning",
+                             "the file had " + QByteArray::number(static_cast<qulonglong>(links)) +
+                                 " hard links: this name now holds the new text, the others "
+                                 "still hold the old");
     return result;
 }
 
@@ -255,14 +461,15 @@ QByteArray CsvHeader() {
     return "file,slot,column,row,hardness,color,x,y,width,height\n";
 }
 
-FileResult ExportFile(const QString& file, ExportFormat format) {
-    BrickTable table;
-    const StageReadResult read = Read(file, table);
-    if (!Succeeded(read))
-        return CannotRead(file, read);
+FileResult ExportFile(const QString& file, ExportFormat format, bool force) {
+    StageCheck check;
     FileResult result;
+    if (!ReadStrictly(file, force, "not exported; --force exports what reading stores", check,
+                      result))
+        return result;
+    const BrickTable& table = check.table;
     QJsonArray bricks;
-    const QByteArray name = CsvField(Shown(file));
+    const QByteArray name = CsvField(QFile::encodeName(file));
     for (int k = 0; k < SlotCount; ++k) {
         const Brick& b = table[static_cast<std::size_t>(k)];
         if (b.Hardness == 0)
@@ -294,28 +501,24 @@ FileResult ExportFile(const QString& file, ExportFormat format) {
     return result;
 }
 
-FileResult RenderFile(const QString& file, const QString& output, const RenderOptions& options,
-                      int scale) {
-    BrickTable table;
-    const StageReadResult read = Read(file, table);
-    if (!Succeeded(read))
-        return CannotRead(file, read);
+FileResult RenderFile(const QString& file, const RenderTarget& target, const RenderOptions& options,
+                      int scale, bool force) {
+    StageCheck check;
     FileResult result;
-    QImage image = RenderStage(table, options);
+    if (!ReadStrictly(file, force, "not rendered; --force renders what reading stores", check,
+                      result))
+        return result;
+    QImage image = RenderStage(check.table, options);
     if (scale > 1)
         image = image.scaled(image.width() * scale, image.height() * scale, Qt::IgnoreAspectRatio,
                              Qt::FastTransformation);
-    QSaveFile png(output);
-    const bool written = png.open(QIODevice::WriteOnly) && image.save(&png, "PNG");
-    if (!written || !png.commit()) {
-        // Without commit() the temporary file goes away with png.
-        const QString reason = png.error() != QFileDevice::NoError
-                                   ? png.errorString()
-                                   : QStringLiteral("the PNG could not be encoded");
-        result.status = Failed;
-        result.err = Error("cannot write " + Shown(output) + ": " + reason.toUtf8());
-    }
-    return result;
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+        return Failure(target.output, "cannot write: the PNG could not be encoded");
+    FileResult written = WritePicture(target, png);
+    written.err = result.err + written.err; // the warnings of --force first
+    return written;
 }
 
 QString PngName(const QString& file) {

@@ -9,15 +9,20 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdio>
 #include <functional>
 
 namespace dovrane::stage {
 
-// Exit status: all is well; something was found (check, format --check); a
-// usage error or a file that could not be read or written.
+// Exit status: all is well; something was found (check, format --check or
+// --diff); a usage error, a file that could not be read or written, or one
+// that was refused.
 enum Status { Ok = 0, Found = 1, Failed = 2 };
 
 inline const QString ProgramName = QStringLiteral("dovrane-stage");
+
+// As a FILE: the standard input; as render's -o: the standard output.
+inline const QString StandardStream = QStringLiteral("-");
 
 // What one file gave: its standard output and error text and its status.
 struct FileResult {
@@ -26,38 +31,69 @@ struct FileResult {
     int status = Ok;
 };
 
-// Runs work on every file, several at once on all processors (or one after
-// the other, for work that uses all processors itself), and writes each
-// file's output and errors in argument order. Returns the highest status.
+// Runs work on every file and writes each file's output and errors in
+// argument order, each as soon as it and the files before it are done (the
+// standard output is handed on once the next file keeps it waiting 5 ms).
+// AtOnce: a bounded number of files at a time on all processors, so that
+// memory does not grow with the number of files; InTurn: one after the
+// other, for work that uses all processors by itself. An exception out of
+// work is that file's error. Returns the highest status; a failed write to
+// out makes it Failed.
 enum class Files { AtOnce, InTurn };
 int ForEachFile(const QStringList& files, const std::function<FileResult(const QString&)>& work,
-                Files order = Files::AtOnce);
+                Files order = Files::AtOnce, FILE* out = stdout, FILE* err = stderr);
+
+// How many files AtOnce has in work or waiting to be printed at most.
+qsizetype FilesInWork();
 
 // check: diagnostics as "FILE:LINE:COLUMN: severity: message" lines, or one
-// JSON object on one line.
-FileResult CheckFile(const QString& file, bool json);
+// JSON object on one line. Found when there is an error, or with
+// FailOn::Warning any diagnostic at all.
+enum class FailOn { Error, Warning };
+FileResult CheckFile(const QString& file, bool json, FailOn failOn = FailOn::Warning);
 
-// format: rewrites the file in the writer's form unless reading drops text;
-// with checkOnly, names a file that is not in that form and changes nothing.
-FileResult FormatFile(const QString& file, bool checkOnly);
+// format: rewrites the file in the writer's form (or, for "-", writes that
+// form to the standard output); refuses a file that is empty, lossy or not a
+// stage. With check or diff it changes nothing: check names a file that is
+// not in that form, diff prints a unified diff of what would change.
+struct FormatOptions {
+    bool check = false;
+    bool diff = false;
+};
+FileResult FormatFile(const QString& file, const FormatOptions& options = {});
+
+// render, export and simulate refuse a file that is lossy or not a stage;
+// with force they take what reading stores and report the problems as
+// warnings.
 
 // export: the bricks as one JSON object on one line, or as CSV rows.
 enum class ExportFormat { Json, Csv };
 QByteArray CsvHeader();
-FileResult ExportFile(const QString& file, ExportFormat format);
+FileResult ExportFile(const QString& file, ExportFormat format, bool force = false);
 
-// render: the picture of the stage, scaled by a whole factor, to a PNG file
-// that appears whole or not at all.
-FileResult RenderFile(const QString& file, const QString& output, const RenderOptions& options,
-                      int scale);
+// render: the picture of the stage, scaled by a whole factor, as a PNG.
+// output "-" is the standard output; what is not a regular file (a device,
+// a FIFO) is written into; a regular file is replaced whole or not at all,
+// and only if it holds a PNG already or overwrite is set.
+struct RenderTarget {
+    QString output;
+    bool overwrite = false;
+};
+FileResult RenderFile(const QString& file, const RenderTarget& target, const RenderOptions& options,
+                      int scale, bool force = false);
 
 // simulate: plays the stage in auto play options.runs times on all
 // processors and sums up how it plays; text lines, or one JSON object on one
 // line.
-FileResult SimulateFile(const QString& file, const SimulationOptions& options, bool json);
+FileResult SimulateFile(const QString& file, const SimulationOptions& options, bool json,
+                        bool force = false);
 
 // The PNG name for a stage file in an output folder: its file name with the
 // last extension replaced by ".png" ("a/stage01.DAT" -> "stage01.png").
 QString PngName(const QString& file);
+
+// The file's name as messages show it: its bytes, control characters as
+// \xNN so that a name never breaks a line.
+QByteArray Shown(const QString& file);
 
 } // namespace dovrane::stage

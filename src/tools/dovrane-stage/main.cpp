@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <csignal>
 #include <cstdio>
 
 using namespace dovrane;
@@ -30,6 +31,11 @@ QString HelpText(const QCommandLineParser& parser, const QString& usage) {
     return QStringLiteral("Usage: ") + ProgramName + u' ' + usage + text.mid(text.indexOf(u'\n'));
 }
 
+int PrintVersion() {
+    Print(stdout, ProgramName + u' ' + QCoreApplication::applicationVersion() + u'\n');
+    return Ok;
+}
+
 // A usage error: one line naming it, one line on where help is.
 int Usage(const QString& command, const QString& message) {
     const QString who = command.isEmpty() ? ProgramName : ProgramName + u' ' + command;
@@ -39,23 +45,48 @@ int Usage(const QString& command, const QString& message) {
 }
 
 constexpr int MaxScale = 8;
+constexpr int MaxRuns = 1000000;
+constexpr double MinTimeLimit = 0.001;
+constexpr double MaxTimeLimit = 1e7;
 
 const QString TopDescription = QStringLiteral(
     "Check, render, format and export Dovrane stage files.\n"
     "\n"
-    "Commands:\n"
-    "  check FILE...                  report what reading each file stores and leaves\n"
-    "                                 out, and bricks the editor could not have placed\n"
-    "  render FILE... -o OUT          write a PNG of each stage as the editor shows it\n"
-    "  format FILE...                 rewrite each file in the editor's own form\n"
-    "  export --format json|csv FILE...  print the bricks of each stage\n"
-    "  simulate FILE... [--runs N] [--seed S]\n"
-    "                                 play each stage in auto play many times and sum\n"
-    "                                 up how it plays\n"
+    "Commands and their options:\n"
+    "  check [--json] [--fail-on error|warning] FILE...\n"
+    "      report what reading each file stores and leaves out, and bricks the\n"
+    "      editor could not have placed\n"
+    "  render FILE... -o, --output OUT [--grid] [--hardness] [--scale N] [--overwrite]\n"
+    "         [--force]\n"
+    "      write a PNG of each stage as the editor shows it\n"
+    "  format [--check] [--diff] FILE...\n"
+    "      rewrite each file in the editor's own form\n"
+    "  export --format json|csv [--force] FILE...\n"
+    "      print the bricks of each stage\n"
+    "  simulate [--runs N] [--seed S] [--time-limit SECONDS] [--json] [--force] FILE...\n"
+    "      play each stage in auto play many times and sum up how it plays\n"
+    "Every command also takes -h, --help and -v, --version.\n"
+    "\n"
+    "A FILE of - is the standard input, and render's -o - the standard output; a\n"
+    "file whose name starts with - goes after --. render, export and simulate\n"
+    "refuse a file that check finds an error in, or that is not a stage, unless\n"
+    "--force. Messages about files read FILE:LINE:COLUMN: severity: message, or\n"
+    "FILE: severity: message.\n"
     "\n"
     "'dovrane-stage COMMAND --help' describes a command. Exit status: 0 when all is\n"
-    "well, 1 when check or format --check found something, 2 for a usage error or a\n"
-    "file that could not be read or written.");
+    "well, 1 when check, format --check or format --diff found something, 2 for a\n"
+    "usage error or a file that could not be read or written or was refused.");
+
+// When an unknown option may be a file named with a leading '-': how to
+// name it.
+QString DashHint(const QString& command, const QStringList& args) {
+    for (qsizetype i = 1; i < args.size() && args[i] != QLatin1String("--"); ++i)
+        if (args[i].size() > 2 && args[i].startsWith(u'-') && !args[i].startsWith(u"--"))
+            return QStringLiteral(" (a file whose name starts with '-' goes after '--': "
+                                  "%1 %2 -- %3)")
+                .arg(ProgramName, command, args[i]);
+    return {};
+}
 
 // The parser of one command, which takes files and the given options.
 class CommandLine {
@@ -63,7 +94,9 @@ class CommandLine {
     CommandLine(QString command, const QString& description) : command_(std::move(command)) {
         parser_.setApplicationDescription(description);
         parser_.addHelpOption();
-        parser_.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Stage files."),
+        parser_.addVersionOption();
+        parser_.addPositionalArgument(QStringLiteral("files"),
+                                      QStringLiteral("Stage files; - is the standard input."),
                                       QStringLiteral("FILE..."));
     }
     QCommandLineParser& parser() { return parser_; }
@@ -72,13 +105,17 @@ class CommandLine {
     // exit status when there is nothing more to do (help, a usage error).
     int parse(const QStringList& args) {
         if (!parser_.parse(args))
-            return Usage(command_, parser_.errorText());
+            return Usage(command_, parser_.errorText() + DashHint(command_, args));
         if (parser_.isSet(QStringLiteral("help")) || parser_.isSet(QStringLiteral("help-all"))) {
             Print(stdout, HelpText(parser_, command_ + QStringLiteral(" [options] FILE...")));
             return Ok;
         }
+        if (parser_.isSet(QStringLiteral("version")))
+            return PrintVersion();
         if (parser_.positionalArguments().isEmpty())
             return Usage(command_, QStringLiteral("no stage file given"));
+        if (parser_.positionalArguments().count(StandardStream) > 1)
+            return Usage(command_, QStringLiteral("the standard input (-) can be read only once"));
         return -1;
     }
     QStringList files() const { return parser_.positionalArguments(); }
@@ -89,70 +126,113 @@ class CommandLine {
     QCommandLineParser parser_;
 };
 
+const QString Strict =
+    QStringLiteral("\nA file that check finds an error in, or that is not a stage, is refused\n"
+                   "(exit status 2) unless --force.");
+
+QCommandLineOption ForceOption(const QString& what) {
+    return QCommandLineOption(
+        QStringLiteral("force"),
+        QStringLiteral("Take a file with errors or one that is not a stage as reading stores it, "
+                       "and %1; its problems are printed as warnings.")
+            .arg(what));
+}
+
 int Check(const QStringList& args) {
     CommandLine cl(QStringLiteral("check"),
                    QStringLiteral("Reads each stage file as the editor's Open reads it and "
                                   "reports, as\nFILE:LINE:COLUMN: severity: message, what "
                                   "reading stores and leaves out\n(errors) and bricks the editor "
-                                  "could not have placed (warnings).\nExit status 1 when anything "
-                                  "is reported."));
+                                  "could not have placed (warnings); a file\nthat is not a stage "
+                                  "at all is FILE: error: not a stage. Exit status 1\nwhen "
+                                  "anything is reported, or with --fail-on error when an error "
+                                  "is."));
     const QCommandLineOption json(QStringLiteral("json"),
                                   QStringLiteral("One JSON object per file, one per line."));
-    cl.parser().addOption(json);
+    const QCommandLineOption failOn(
+        QStringLiteral("fail-on"),
+        QStringLiteral("What gives exit status 1: error, or warning (any diagnostic; the "
+                       "default)."),
+        QStringLiteral("LEVEL"), QStringLiteral("warning"));
+    cl.parser().addOptions({json, failOn});
     if (const int status = cl.parse(args); status >= 0)
         return status;
+    const QString level = cl.parser().value(failOn);
+    const qsizetype fails =
+        QStringList{QStringLiteral("error"), QStringLiteral("warning")}.indexOf(level);
+    if (fails < 0)
+        return cl.usage(QStringLiteral("--fail-on takes error or warning, not '%1'").arg(level));
+    const FailOn fail = fails == 0 ? FailOn::Error : FailOn::Warning;
     const bool asJson = cl.parser().isSet(json);
-    return ForEachFile(cl.files(), [asJson](const QString& f) { return CheckFile(f, asJson); });
+    return ForEachFile(cl.files(),
+                       [asJson, fail](const QString& f) { return CheckFile(f, asJson, fail); });
 }
 
 int Format(const QStringList& args) {
     CommandLine cl(QStringLiteral("format"),
                    QStringLiteral("Rewrites each stage file in the form the editor saves, "
-                                  "through the editor's\nsafe save. A file whose reading would "
-                                  "drop text is left as it is (exit status 2)."));
+                                  "through the editor's\nsafe save. A file that is empty, that "
+                                  "check finds an error in, or that is\nnot a stage is left as "
+                                  "it is (exit status 2). FILE - reads the standard\ninput and "
+                                  "writes the formatted stage to the standard output."));
     const QCommandLineOption check(
         QStringLiteral("check"),
         QStringLiteral(
             "Change nothing; list the files that are not in that form (exit status 1)."));
-    cl.parser().addOption(check);
+    const QCommandLineOption diff(
+        QStringLiteral("diff"),
+        QStringLiteral("Change nothing; print a unified diff of what would change (exit status "
+                       "1 when there is one)."));
+    cl.parser().addOptions({check, diff});
     if (const int status = cl.parse(args); status >= 0)
         return status;
-    const bool checkOnly = cl.parser().isSet(check);
-    return ForEachFile(cl.files(),
-                       [checkOnly](const QString& f) { return FormatFile(f, checkOnly); });
+    FormatOptions options;
+    options.check = cl.parser().isSet(check);
+    options.diff = cl.parser().isSet(diff);
+    return ForEachFile(cl.files(), [options](const QString& f) { return FormatFile(f, options); });
 }
 
 int Export(const QStringList& args) {
     CommandLine cl(QStringLiteral("export"),
                    QStringLiteral("Prints the bricks of each stage: JSON, one object per file "
-                                  "and line, or CSV with one header line."));
+                                  "and line, or CSV\nwith one header line.") +
+                       Strict);
     const QCommandLineOption format(QStringLiteral("format"), QStringLiteral("json or csv."),
                                     QStringLiteral("FORMAT"));
-    cl.parser().addOption(format);
+    const QCommandLineOption force = ForceOption(QStringLiteral("export it"));
+    cl.parser().addOptions({format, force});
     if (const int status = cl.parse(args); status >= 0)
         return status;
     if (!cl.parser().isSet(format))
         return cl.usage(QStringLiteral("--format json or --format csv is needed"));
     const QString name = cl.parser().value(format);
-    if (name != QLatin1String("json") && name != QLatin1String("csv"))
+    const qsizetype chosen =
+        QStringList{QStringLiteral("json"), QStringLiteral("csv")}.indexOf(name);
+    if (chosen < 0)
         return cl.usage(QStringLiteral("unknown format '%1': json or csv").arg(name));
-    const ExportFormat f = name == QLatin1String("json") ? ExportFormat::Json : ExportFormat::Csv;
+    const ExportFormat f = chosen == 0 ? ExportFormat::Json : ExportFormat::Csv;
+    const bool forced = cl.parser().isSet(force);
     if (f == ExportFormat::Csv) {
         const QByteArray header = CsvHeader();
         std::fwrite(header.constData(), 1, static_cast<std::size_t>(header.size()), stdout);
     }
-    return ForEachFile(cl.files(), [f](const QString& file) { return ExportFile(file, f); });
+    return ForEachFile(cl.files(),
+                       [f, forced](const QString& file) { return ExportFile(file, f, forced); });
 }
 
 int Render(const QStringList& args) {
     CommandLine cl(QStringLiteral("render"),
                    QStringLiteral("Writes a PNG of each stage as the editor's canvas shows it "
                                   "right after\nopening the file. With one file, -o names the "
-                                  "PNG or a folder; with several,\na folder that gets NAME.png "
-                                  "for each NAME.EXT."));
-    const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
-                                    QStringLiteral("The PNG file, or the folder for the PNGs."),
-                                    QStringLiteral("OUT"));
+                                  "PNG, a folder, or - for the\nstandard output; with several, a "
+                                  "folder that gets NAME.png for each\nNAME.EXT. A device or a "
+                                  "FIFO is written into; a regular file is replaced\nwhole or "
+                                  "not at all, and only if it is a PNG, unless --overwrite.") +
+                       Strict);
+    const QCommandLineOption output(
+        {QStringLiteral("o"), QStringLiteral("output")},
+        QStringLiteral("The PNG file, the folder for the PNGs, or - for the standard output."),
+        QStringLiteral("OUT"));
     const QCommandLineOption grid(QStringLiteral("grid"), QStringLiteral("Draw the grid lines."));
     const QCommandLineOption hardness(QStringLiteral("hardness"),
                                       QStringLiteral("Write each brick's hardness on it."));
@@ -160,7 +240,11 @@ int Render(const QStringList& args) {
         QStringLiteral("scale"),
         QStringLiteral("Enlarge by a whole factor from 1 to %1, pixels as blocks.").arg(MaxScale),
         QStringLiteral("N"), QStringLiteral("1"));
-    cl.parser().addOptions({output, grid, hardness, scale});
+    const QCommandLineOption overwrite(
+        QStringLiteral("overwrite"),
+        QStringLiteral("Replace an output file that is not a PNG (never an input file)."));
+    const QCommandLineOption force = ForceOption(QStringLiteral("render it"));
+    cl.parser().addOptions({output, grid, hardness, scale, overwrite, force});
     if (const int status = cl.parse(args); status >= 0)
         return status;
 
@@ -171,13 +255,18 @@ int Render(const QStringList& args) {
                             .arg(MaxScale)
                             .arg(cl.parser().value(scale)));
     if (!cl.parser().isSet(output))
-        return cl.usage(QStringLiteral("-o OUT is needed: the PNG file or a folder"));
+        return cl.usage(QStringLiteral("-o OUT is needed: the PNG file, a folder or -"));
     const QString out = cl.parser().value(output);
     const QStringList files = cl.files();
-    const bool toFolder = QFileInfo(out).isDir();
+    const bool toStandardOutput = out == StandardStream;
+    const bool toFolder = !toStandardOutput && QFileInfo(out).isDir();
+    if (toStandardOutput && files.size() > 1)
+        return cl.usage(QStringLiteral("-o - (the standard output) takes one stage file"));
     if (files.size() > 1 && !toFolder)
         return cl.usage(
             QStringLiteral("with several files, -o must name an existing folder: '%1'").arg(out));
+    if (toFolder && files.contains(StandardStream))
+        return cl.usage(QStringLiteral("the picture of the standard input needs -o FILE or -o -"));
 
     // Every output is named before anything is written, and no two files
     // and no input may share one.
@@ -185,19 +274,21 @@ int Render(const QStringList& args) {
     QStringList targets;
     for (const QString& file : files) {
         const QString target = toFolder ? QDir(out).filePath(PngName(file)) : out;
+        targets << target;
+        if (toStandardOutput)
+            continue;
         const QString key = QDir::cleanPath(QFileInfo(target).absoluteFilePath());
         if (const auto other = outputs.constFind(key); other != outputs.cend())
             return cl.usage(QStringLiteral("'%1' and '%2' would both be written to '%3'")
                                 .arg(*other, file, target));
         outputs.insert(key, file);
-        targets << target;
     }
     QSet<QString> existing; // the outputs that are there already, by their real path
     for (const QString& target : targets)
         if (const QString real = QFileInfo(target).canonicalFilePath(); !real.isEmpty())
             existing.insert(real);
     for (const QString& file : files)
-        if (existing.contains(QFileInfo(file).canonicalFilePath()))
+        if (file != StandardStream && existing.contains(QFileInfo(file).canonicalFilePath()))
             return cl.usage(QStringLiteral("'%1' would be overwritten by a picture").arg(file));
 
     // Each PNG ends with a sync to disk, which waits on the disk and not on
@@ -207,15 +298,16 @@ int Render(const QStringList& args) {
     RenderOptions options;
     options.grid = cl.parser().isSet(grid);
     options.hardness = cl.parser().isSet(hardness);
+    const bool replaceAny = cl.parser().isSet(overwrite);
+    const bool forced = cl.parser().isSet(force);
     QHash<QString, QString> targetOf;
     for (qsizetype i = 0; i < files.size(); ++i)
         targetOf.insert(files[i], targets[i]);
     return ForEachFile(files, [&](const QString& file) {
-        return RenderFile(file, targetOf.value(file), options, factor);
+        return RenderFile(file, RenderTarget{targetOf.value(file), replaceAny}, options, factor,
+                          forced);
     });
 }
-
-constexpr int MaxRuns = 1000000;
 
 int Simulate(const QStringList& args) {
     CommandLine cl(QStringLiteral("simulate"),
@@ -224,7 +316,8 @@ int Simulate(const QStringList& args) {
                                   "processors, and prints the share of runs\nthat cleared it "
                                   "within the time limit, the median and 90th percentile of\n"
                                   "the game time to clear, the brick hits and the total "
-                                  "hardness. The same seed\ngives the same figures."));
+                                  "hardness. The same seed\ngives the same figures.") +
+                       Strict);
     const QCommandLineOption runs(QStringLiteral("runs"),
                                   QStringLiteral("Runs per stage, 1 to %1.").arg(MaxRuns),
                                   QStringLiteral("N"), QStringLiteral("100"));
@@ -233,11 +326,12 @@ int Simulate(const QStringList& args) {
                                   QStringLiteral("S"), QStringLiteral("0"));
     const QCommandLineOption limit(
         QStringLiteral("time-limit"),
-        QStringLiteral("Game time per run, in seconds, more than 0 (default 600)."),
+        QStringLiteral("Game time per run, in seconds, from 0.001 to 10000000 (default 600)."),
         QStringLiteral("SECONDS"), QStringLiteral("600"));
     const QCommandLineOption json(QStringLiteral("json"),
                                   QStringLiteral("One JSON object per file, one per line."));
-    cl.parser().addOptions({runs, seed, limit, json});
+    const QCommandLineOption force = ForceOption(QStringLiteral("play it"));
+    cl.parser().addOptions({runs, seed, limit, json, force});
     if (const int status = cl.parse(args); status >= 0)
         return status;
 
@@ -253,20 +347,26 @@ int Simulate(const QStringList& args) {
         return cl.usage(QStringLiteral("--seed takes a whole number from 0 to 2^64 - 1, not '%1'")
                             .arg(cl.parser().value(seed)));
     options.timeLimitSeconds = cl.parser().value(limit).toDouble(&ok);
-    if (!ok || !(options.timeLimitSeconds > 0) || options.timeLimitSeconds > 1e7)
-        return cl.usage(QStringLiteral("--time-limit takes seconds from more than 0 to 10000000, "
+    if (!ok || !(options.timeLimitSeconds >= MinTimeLimit) ||
+        options.timeLimitSeconds > MaxTimeLimit)
+        return cl.usage(QStringLiteral("--time-limit takes seconds from 0.001 to 10000000, "
                                        "not '%1'")
                             .arg(cl.parser().value(limit)));
     const bool asJson = cl.parser().isSet(json);
+    const bool forced = cl.parser().isSet(force);
     // Each stage uses all processors by itself: the files go one after the other.
     return ForEachFile(
-        cl.files(), [&](const QString& f) { return SimulateFile(f, options, asJson); },
+        cl.files(), [&](const QString& f) { return SimulateFile(f, options, asJson, forced); },
         Files::InTurn);
 }
 
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // A file size limit makes a write fail with EFBIG, which is reported,
+    // instead of ending the program half-way.
+    std::signal(SIGXFSZ, SIG_IGN);
+
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(ProgramName);
     QCoreApplication::setApplicationVersion(QStringLiteral(DOVRANE_VERSION));
@@ -284,11 +384,9 @@ int main(int argc, char* argv[]) {
     if (!top.parse(args))
         return Usage({}, top.errorText());
     const QStringList rest = top.positionalArguments();
+    if (top.isSet(version))
+        return PrintVersion();
     if (rest.isEmpty()) {
-        if (top.isSet(version)) {
-            Print(stdout, ProgramName + u' ' + QCoreApplication::applicationVersion() + u'\n');
-            return Ok;
-        }
         if (top.isSet(help) || top.isSet(QStringLiteral("help-all"))) {
             Print(stdout, HelpText(top, QStringLiteral("COMMAND [options] FILE...")));
             return Ok;
