@@ -55,7 +55,7 @@ constexpr double MinTimeLimit = 0.001;
 constexpr double MaxTimeLimit = 1e7;
 
 const QString TopDescription = QStringLiteral(
-    "Check, render, format and export Dovrane stage files.\n"
+    "Check, render, format, export and simulate Dovrane stage files.\n"
     "\n"
     "Commands and their options:\n"
     "  check [--json] [--fail-on error|warning] FILE...\n"
@@ -68,8 +68,12 @@ const QString TopDescription = QStringLiteral(
     "      rewrite each file in the editor's own form\n"
     "  export --format json|csv [--force] FILE...\n"
     "      print the bricks of each stage\n"
-    "  simulate [--runs N] [--seed S] [--time-limit SECONDS] [--json] [--force] FILE...\n"
-    "      play each stage in auto play many times and sum up how it plays\n"
+    "  simulate [--runs N] [--seed S] [--time-limit SECONDS] [--player PLAYER]\n"
+    "           [--preset PRESET] [--ball-speed PX] [--speed-up PERCENT]\n"
+    "           [--speed-cap TIMES] [--paddle-width PX] [--json] [--bricks CSV]\n"
+    "           [--heatmap PNG] [--chart PNG] [--overwrite] [--force] FILE|FOLDER...\n"
+    "      play each stage many times with a player (random, casual, expert) and sum\n"
+    "      up how it plays over all runs\n"
     "Every command also takes -h, --help and -v, --version.\n"
     "\n"
     "A FILE of - is the standard input, and render's -o - the standard output; a\n"
