@@ -518,7 +518,9 @@ int Simulate(const QStringList& args) {
             return SimulateFile(f, options, asJson, forced, keep ? &kept : nullptr);
         },
         Files::InTurn);
-    if (!keep)
+    // No stage played: there is nothing to draw, and the outputs stay as
+    // they are.
+    if (!keep || kept.empty())
         return status;
     const bool replaceAny = p.isSet(overwrite);
     auto write = [&](const QString& out, const QByteArray& bytes, const QByteArray& ours,
