@@ -985,6 +985,23 @@ class TestDovraneStage : public QObject {
             QVERIFY2(o.contains(QLatin1String(key)) && o.value(QLatin1String(key)).isNull(), key);
         const double removed = o.value(QStringLiteral("hardnessRemovedShare")).toDouble();
         QVERIFY2(removed > 0 && removed < 1, QByteArray::number(removed).constData());
+
+        // Several stages: one row each, in order, under one heading.
+        file(QStringLiteral("one.DAT"), StageText({{0, Placed(0, 1)}}));
+        const ToolRun rows = RunTool(args + QStringList{QStringLiteral("one.DAT")}, dir->path());
+        QCOMPARE(rows.status, 0);
+        const QList<QByteArray> lines = Lines(rows.out);
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines[0], QByteArray("casual player, normal preset, 4 runs per stage, seed 0, "
+                                      "time limit 0:05.0"));
+        QVERIFY2(lines[1].startsWith("stage     cleared  10%         median      90%  "),
+                 lines[1].constData());
+        QCOMPARE(lines[2].simplified(),
+                 "hard.DAT: 0.0% > 0:05.0 > 0:05.0 > 0:05.0 " +
+                     QByteArray::number(o.value(QStringLiteral("ballsLostPerMinute")).toDouble(),
+                                        'f', 2) +
+                     ' ' + QByteArray::number(100 * removed, 'f', 1) + "% -");
+        QVERIFY2(lines[3].startsWith("one.DAT:  ") && lines[3][10] != ' ', lines[3].constData());
     }
 
     // The players: an expert clears one brick in a top corner in seconds; a

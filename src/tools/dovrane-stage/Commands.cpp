@@ -381,8 +381,29 @@ class Progress {
 
 } // namespace
 
+namespace {
+
+QByteArray Padded(const QByteArray& text, int width) {
+    return text + QByteArray(std::max<qsizetype>(1, width - text.size()), ' ');
+}
+
+// The columns of a row after the name, each as wide as its heading.
+constexpr int ShareWidth = 9, TimeWidth = 12, LostWidth = 10;
+
+} // namespace
+
+QByteArray SimulationTableHeading(const SimulationOptions& options, int rowNameWidth) {
+    return QByteArray(PlayerName(options.player)) + " player, " + SettingsText(options.settings) +
+           ", " + Count(options.runs, "run", "runs") + " per stage, seed " +
+           QByteArray::number(static_cast<qulonglong>(options.seed)) + ", time limit " +
+           LimitClock(options.timeLimitSeconds) + '\n' + Padded("stage", rowNameWidth + 1) +
+           Padded("cleared", ShareWidth) + Padded("10%", TimeWidth) + Padded("median", TimeWidth) +
+           Padded("90%", TimeWidth) + Padded("lost/min", LostWidth) +
+           Padded("removed", ShareWidth) + "last tenth\n";
+}
+
 FileResult SimulateFile(const QString& file, const SimulationOptions& given, bool json, bool force,
-                        std::vector<SimulatedStage>* kept) {
+                        std::vector<SimulatedStage>* kept, int rowNameWidth) {
     StageCheck check;
     FileResult result;
     if (!ReadStrictly(file, force, "not simulated; --force plays what reading stores", check,
@@ -432,6 +453,17 @@ FileResult SimulateFile(const QString& file, const SimulationOptions& given, boo
             {QStringLiteral("bricksOutOfReach"), r.bricksOutOfReach},
             {QStringLiteral("totalHardness"), r.totalHardness},
         });
+    } else if (rowNameWidth > 0) {
+        const double limit = options.timeLimitSeconds;
+        auto share = [](double v) { return QByteArray::number(100 * v, 'f', 1) + '%'; };
+        result.out = Padded(Shown(file) + ':', rowNameWidth + 1) +
+                     Padded(share(r.clearedShare), ShareWidth) +
+                     Padded(ClockOrBeyond(r.p10ClearSeconds, limit), TimeWidth) +
+                     Padded(ClockOrBeyond(r.medianClearSeconds, limit), TimeWidth) +
+                     Padded(ClockOrBeyond(r.p90ClearSeconds, limit), TimeWidth) +
+                     Padded(QByteArray::number(r.ballsLostPerMinute, 'f', 2), LostWidth) +
+                     Padded(share(r.hardnessRemovedShare), ShareWidth) +
+                     (r.lastTenthSeconds ? Clock(*r.lastTenthSeconds) : QByteArray("-")) + '\n';
     } else {
         const double limit = options.timeLimitSeconds;
         QByteArray& out = result.out;

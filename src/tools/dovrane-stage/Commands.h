@@ -93,8 +93,14 @@ struct SimulatedStage {
     BrickTable table{};
     SimulationResult result;
 };
+// With rowNameWidth above 0 the text is one row of a table, the name padded
+// to that width, under the lines of SimulationTableHeading.
 FileResult SimulateFile(const QString& file, const SimulationOptions& options, bool json,
-                        bool force = false, std::vector<SimulatedStage>* kept = nullptr);
+                        bool force = false, std::vector<SimulatedStage>* kept = nullptr,
+                        int rowNameWidth = 0);
+// What every row of the table shares (the player, the rules, the runs),
+// and the names of its columns.
+QByteArray SimulationTableHeading(const SimulationOptions& options, int rowNameWidth);
 
 // The stage files of a folder, for simulate: its regular files ending in
 // .DAT in any case, by name.

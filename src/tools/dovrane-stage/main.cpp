@@ -337,7 +337,8 @@ int Simulate(const QStringList& args) {
             "to clear (\"> LIMIT\" where it falls on runs that did not clear), the balls\n"
             "lost per minute, the share of the hardness removed and the median time spent\n"
             "on the last tenth of it. The same seed gives the same figures. A folder\n"
-            "stands for its .DAT files by name; a stage with nothing to play is an error.") +
+            "stands for its .DAT files by name; several stages give one row each under\n"
+            "one heading. A stage with nothing to play is an error.") +
             Strict);
     const QCommandLineOption runs(QStringLiteral("runs"),
                                   QStringLiteral("Runs per stage, 1 to %1.").arg(MaxRuns),
@@ -510,12 +511,20 @@ int Simulate(const QStringList& args) {
 
     const bool asJson = p.isSet(json);
     const bool forced = p.isSet(force);
+    // Several stages in text: one row each under one heading.
+    int rowNameWidth = 0;
+    if (!asJson && files.size() > 1) {
+        for (const QString& file : files)
+            rowNameWidth = std::max(rowNameWidth, static_cast<int>(Shown(file).size()) + 1);
+        Print(stdout, QString::fromUtf8(SimulationTableHeading(options, rowNameWidth)));
+        std::fflush(stdout);
+    }
     std::vector<SimulatedStage> kept;
     // Each stage uses all processors by itself: the files go one after the other.
     int status = ForEachFile(
         files,
         [&](const QString& f) {
-            return SimulateFile(f, options, asJson, forced, keep ? &kept : nullptr);
+            return SimulateFile(f, options, asJson, forced, keep ? &kept : nullptr, rowNameWidth);
         },
         Files::InTurn);
     // No stage played: there is nothing to draw, and the outputs stay as
