@@ -1130,6 +1130,7 @@ class TestDovraneStage : public QObject {
         file(QStringLiteral("set/b.DAT"), StageText({{0, Placed(0, 1)}, {13, Placed(13, 2)}}));
         file(QStringLiteral("set/a.dat"), StageText({{5, Placed(5, 1, 0x000000FF)}}));
         file(QStringLiteral("set/notes.txt"), "not a stage\n");
+        file(QStringLiteral("set/.hidden.DAT"), StageText({{0, Placed(0, 1)}}));
         file(QStringLiteral("chart.png"), "a note\n");
         const QStringList args{
             QStringLiteral("simulate"), QStringLiteral("--json"),       QStringLiteral("--runs"),

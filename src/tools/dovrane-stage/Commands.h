@@ -102,8 +102,8 @@ FileResult SimulateFile(const QString& file, const SimulationOptions& options, b
 // and the names of its columns.
 QByteArray SimulationTableHeading(const SimulationOptions& options, int rowNameWidth);
 
-// The stage files of a folder, for simulate: its regular files ending in
-// .DAT in any case, by name.
+// The stage files of a folder, for simulate: its regular files, not hidden,
+// ending in .DAT in any case, by name.
 QStringList StageFilesIn(const QString& folder);
 
 // The figures per brick of simulated stages as CSV, with a header line.

@@ -50,8 +50,7 @@ constexpr int LegendHeight = 56;
 QStringList StageFilesIn(const QString& folder) {
     QDir dir(folder);
     QStringList files;
-    for (const QString& name :
-         dir.entryList({QStringLiteral("*.dat")}, QDir::Files | QDir::Hidden, QDir::Name))
+    for (const QString& name : dir.entryList({QStringLiteral("*.dat")}, QDir::Files, QDir::Name))
         files << dir.filePath(name);
     return files;
 }
