@@ -108,9 +108,13 @@ QImage Heatmap(const std::vector<SimulatedStage>& stages) {
             if (!b.inReach)
                 continue;
             const PaintedBox box = BoxOf(stage.table[static_cast<std::size_t>(b.slot)]);
+            // Clipped to the picture first: a box can lie far outside it.
+            auto clip = [](std::int64_t v, int size) {
+                return static_cast<int>(std::clamp<std::int64_t>(v, -1, size));
+            };
             const QRect rect =
-                QRect(QPoint(static_cast<int>(box.left), static_cast<int>(box.top)),
-                      QPoint(static_cast<int>(box.right), static_cast<int>(box.bottom)))
+                QRect(QPoint(clip(box.left, StageImageWidth), clip(box.top, StageImageHeight)),
+                      QPoint(clip(box.right, StageImageWidth), clip(box.bottom, StageImageHeight)))
                     .intersected(QRect(0, 0, StageImageWidth, StageImageHeight))
                     .translated(origin);
             if (rect.isEmpty())
