@@ -610,9 +610,17 @@ class TestDovraneStage : public QObject {
         };
         for (const QStringList& args : forced) {
             const ToolRun run = RunTool(args, dir->path());
-            QVERIFY2(run.status == 0, (args.join(u' ') + u'\n' + run.err).toUtf8().constData());
+            // What reading stores may hold no brick: simulate has nothing to
+            // play then, which is the file's error after the warnings.
+            QList<QByteArray> err = Lines(run.err);
+            const bool nothing = args.first() == QLatin1String("simulate") && !err.isEmpty() &&
+                                 err.last() == "in.DAT: error: nothing to play";
+            if (nothing)
+                err.removeLast();
+            QVERIFY2(run.status == (nothing ? 2 : 0),
+                     (args.join(u' ') + u'\n' + run.err).toUtf8().constData());
             QVERIFY2(run.err.startsWith(warning), run.err.left(400).constData());
-            for (const QByteArray& line : Lines(run.err))
+            for (const QByteArray& line : err)
                 QVERIFY2(line.contains(": warning: "), line.constData());
         }
         QVERIFY(ShowsStage(Contents(path(QStringLiteral("out.png"))), text));
@@ -887,31 +895,30 @@ class TestDovraneStage : public QObject {
         const QString three = file(
             QStringLiteral("three.DAT"),
             StageText({{0, Placed(0, 1)}, {5, Placed(5, 2)}, {11, Placed(11, 1, 0x000000FF)}}));
-        const QString empty = file(QStringLiteral("empty.DAT"), StageText());
-        const QStringList args{QStringLiteral("simulate"),
-                               QStringLiteral("--runs"),
-                               QStringLiteral("12"),
-                               QStringLiteral("--json"),
-                               three,
-                               empty};
+        const QStringList args{QStringLiteral("simulate"), QStringLiteral("--runs"),
+                               QStringLiteral("12"), QStringLiteral("--json"), three};
         const ToolRun first = RunTool(args, dir->path());
         QCOMPARE(first.status, 0);
         QCOMPARE(first.err, QByteArray());
         const QList<QByteArray> lines = Lines(first.out);
-        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines.size(), 1);
         const QJsonObject a = QJsonDocument::fromJson(lines[0]).object();
         QCOMPARE(a.value(QStringLiteral("file")).toString(), three);
         QCOMPARE(a.value(QStringLiteral("runs")).toInt(), 12);
         QCOMPARE(a.value(QStringLiteral("bricks")).toInt(), 3);
         QCOMPARE(a.value(QStringLiteral("totalHardness")).toInt(), 4);
-        QCOMPARE(a.value(QStringLiteral("clearedRuns")).toInt(), 12); // three bricks, ten minutes
+        QCOMPARE(a.value(QStringLiteral("clearedRuns")).toInt(), 12); // three bricks, two hours
+        QCOMPARE(a.value(QStringLiteral("clearedShare")).toDouble(), 1.0);
+        QCOMPARE(a.value(QStringLiteral("hardnessRemovedShare")).toDouble(), 1.0);
         QCOMPARE(a.value(QStringLiteral("medianHits")).toDouble(), 4.0);
+        QCOMPARE(a.value(QStringLiteral("player")).toString(), QStringLiteral("casual"));
+        QCOMPARE(a.value(QStringLiteral("timeLimitSeconds")).toDouble(), 7200.0);
+        const double p10 = a.value(QStringLiteral("p10ClearSeconds")).toDouble();
         const double median = a.value(QStringLiteral("medianClearSeconds")).toDouble();
         const double p90 = a.value(QStringLiteral("p90ClearSeconds")).toDouble();
-        QVERIFY(median > 0 && p90 >= median);
-        const QJsonObject b = QJsonDocument::fromJson(lines[1]).object();
-        QCOMPARE(b.value(QStringLiteral("bricks")).toInt(), 0); // nothing to play: nothing cleared
-        QCOMPARE(b.value(QStringLiteral("clearedShare")).toDouble(), 0.0);
+        QVERIFY(p10 > 0 && median >= p10 && p90 >= median);
+        QVERIFY(a.value(QStringLiteral("lastTenthSeconds")).toDouble() > 0);
+        QVERIFY(a.value(QStringLiteral("ballsLostPerMinute")).isDouble());
 
         const ToolRun again = RunTool(args, dir->path());
         QCOMPARE(again.out, first.out);
@@ -925,11 +932,11 @@ class TestDovraneStage : public QObject {
                                       QStringLiteral("12"), QStringLiteral("three.DAT")},
                                      dir->path());
         QCOMPARE(text.status, 0);
-        QVERIFY2(text.out.startsWith("three.DAT: 12 runs in auto play, seed 0, time limit "
-                                     "10:00.0\n  cleared: 12 of 12 (100.0%)\n  time to clear: "
-                                     "median "),
+        QVERIFY2(text.out.startsWith("three.DAT: 12 runs, casual player, normal preset, seed 0, "
+                                     "time limit 2:00:00\n  cleared: 12 of 12 (100.0%)\n  time "
+                                     "to clear: 10% "),
                  text.out.constData());
-        QVERIFY(text.out.contains("  total hardness: 4 in 3 bricks\n"));
+        QVERIFY(text.out.contains("  hardness removed: 100.0% of 4 in 3 bricks\n"));
     }
 
     // One run and one brick are named in the singular, and a time limit
@@ -937,18 +944,250 @@ class TestDovraneStage : public QObject {
     void simulateSaysWhatItPlayed() {
         file(QStringLiteral("one.DAT"), StageText({{0, Placed(0, 1)}}));
         for (const auto& [limit, shown] :
-             {std::pair{"0.001", "0:00.001"}, std::pair{"90.25", "1:30.25"}}) {
+             {std::pair{"0.001", "0:00.001"}, std::pair{"90.25", "1:30.25"},
+              std::pair{"3600.5", "1:00:00.5"}, std::pair{"36000", "10:00:00"}}) {
             const ToolRun run = RunTool({QStringLiteral("simulate"), QStringLiteral("--runs"),
                                          QStringLiteral("1"), QStringLiteral("--time-limit"),
                                          QLatin1String(limit), QStringLiteral("one.DAT")},
                                         dir->path());
             QCOMPARE(run.status, 0);
-            QVERIFY2(run.out.startsWith(QByteArray("one.DAT: 1 run in auto play, seed 0, time "
-                                                   "limit ") +
+            QVERIFY2(run.out.startsWith(QByteArray("one.DAT: 1 run, casual player, normal preset, "
+                                                   "seed 0, time limit ") +
                                         shown + '\n'),
                      run.out.constData());
-            QVERIFY2(run.out.endsWith("  total hardness: 1 in 1 brick\n"), run.out.constData());
+            QVERIFY2(run.out.contains(" in 1 brick\n"), run.out.constData());
         }
+    }
+
+    // A run that did not clear counts as beyond the limit: on a stage that no
+    // run clears, no quantile shows a time below the limit.
+    void simulateCountsTheRunsThatDidNotClear() {
+        QList<QPair<int, QByteArray>> band;
+        for (int k = 0; k < 12; ++k)
+            band.append({k, Placed(k, 31)});
+        file(QStringLiteral("hard.DAT"), StageText(band));
+        const QStringList args{QStringLiteral("simulate"), QStringLiteral("--runs"),
+                               QStringLiteral("4"),        QStringLiteral("--time-limit"),
+                               QStringLiteral("5"),        QStringLiteral("hard.DAT")};
+        const ToolRun text = RunTool(args, dir->path());
+        QCOMPARE(text.status, 0);
+        QVERIFY2(text.out.contains("  cleared: 0 of 4 (0.0%)\n  time to clear: 10% > 0:05.0, "
+                                   "median > 0:05.0, 90% > 0:05.0\n"),
+                 text.out.constData());
+        const ToolRun json =
+            RunTool(QStringList{QStringLiteral("simulate"), QStringLiteral("--json")} + args.mid(1),
+                    dir->path());
+        QCOMPARE(json.status, 0);
+        const QJsonObject o = QJsonDocument::fromJson(json.out).object();
+        QCOMPARE(o.value(QStringLiteral("clearedShare")).toDouble(), 0.0);
+        for (const char* key :
+             {"p10ClearSeconds", "medianClearSeconds", "p90ClearSeconds", "lastTenthSeconds"})
+            QVERIFY2(o.contains(QLatin1String(key)) && o.value(QLatin1String(key)).isNull(), key);
+        const double removed = o.value(QStringLiteral("hardnessRemovedShare")).toDouble();
+        QVERIFY2(removed > 0 && removed < 1, QByteArray::number(removed).constData());
+
+        // Several stages: one row each, in order, under one heading.
+        file(QStringLiteral("one.DAT"), StageText({{0, Placed(0, 1)}}));
+        const ToolRun rows = RunTool(args + QStringList{QStringLiteral("one.DAT")}, dir->path());
+        QCOMPARE(rows.status, 0);
+        const QList<QByteArray> lines = Lines(rows.out);
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines[0], QByteArray("casual player, normal preset, 4 runs per stage, seed 0, "
+                                      "time limit 0:05.0"));
+        QVERIFY2(lines[1].startsWith("stage     cleared  10%         median      90%  "),
+                 lines[1].constData());
+        QCOMPARE(lines[2].simplified(),
+                 "hard.DAT: 0.0% > 0:05.0 > 0:05.0 > 0:05.0 " +
+                     QByteArray::number(o.value(QStringLiteral("ballsLostPerMinute")).toDouble(),
+                                        'f', 2) +
+                     ' ' + QByteArray::number(100 * removed, 'f', 1) + "% -");
+        QVERIFY2(lines[3].startsWith("one.DAT:  ") && lines[3][10] != ' ', lines[3].constData());
+    }
+
+    // The players: an expert clears one brick in a top corner in seconds; a
+    // casual player loses more balls than an expert on a band of bricks.
+    void simulatePlayers() {
+        file(QStringLiteral("corner.DAT"), StageText({{11, Placed(11, 1)}}));
+        QList<QPair<int, QByteArray>> band;
+        for (int k = 60; k < 72; ++k)
+            band.append({k, Placed(k, 2)});
+        file(QStringLiteral("band.DAT"), StageText(band));
+        auto figures = [this](const QString& player, const QString& stage) {
+            const ToolRun run = RunTool({QStringLiteral("simulate"), QStringLiteral("--json"),
+                                         QStringLiteral("--runs"), QStringLiteral("16"),
+                                         QStringLiteral("--time-limit"), QStringLiteral("600"),
+                                         QStringLiteral("--player"), player, stage},
+                                        dir->path());
+            if (run.status != 0)
+                qWarning("%s", run.err.constData());
+            return QJsonDocument::fromJson(run.out).object();
+        };
+        const QJsonObject corner = figures(QStringLiteral("expert"), QStringLiteral("corner.DAT"));
+        QCOMPARE(corner.value(QStringLiteral("player")).toString(), QStringLiteral("expert"));
+        QCOMPARE(corner.value(QStringLiteral("clearedShare")).toDouble(), 1.0);
+        const double median = corner.value(QStringLiteral("medianClearSeconds")).toDouble();
+        QVERIFY2(median > 0 && median < 10, QByteArray::number(median).constData());
+        const double expertLost = figures(QStringLiteral("expert"), QStringLiteral("band.DAT"))
+                                      .value(QStringLiteral("ballsLostPerMinute"))
+                                      .toDouble();
+        const double casualLost = figures(QStringLiteral("casual"), QStringLiteral("band.DAT"))
+                                      .value(QStringLiteral("ballsLostPerMinute"))
+                                      .toDouble();
+        QVERIFY2(casualLost > 0 && casualLost > expertLost,
+                 QByteArray::number(casualLost) + " against " + QByteArray::number(expertLost));
+        const ToolRun random = RunTool({QStringLiteral("simulate"), QStringLiteral("--runs"),
+                                        QStringLiteral("2"), QStringLiteral("--player"),
+                                        QStringLiteral("random"), QStringLiteral("corner.DAT")},
+                                       dir->path());
+        QCOMPARE(random.status, 0);
+        QVERIFY(random.out.startsWith("corner.DAT: 2 runs, random player, normal preset"));
+    }
+
+    // A preset sets the rules; each setting given replaces the preset's.
+    void simulateSettings_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QList<double>>("settings"); // speed, speed-up, cap, paddle
+        QTest::addColumn<QByteArray>("shown");
+        QTest::newRow("default") << QStringList{} << QList<double>{300, 0, 1, 60}
+                                 << QByteArray("normal preset");
+        QTest::newRow("easy") << QStringList{QStringLiteral("--preset"), QStringLiteral("easy")}
+                              << QList<double>{240, 0, 1, 80} << QByteArray("easy preset");
+        QTest::newRow("hard") << QStringList{QStringLiteral("--preset"), QStringLiteral("hard")}
+                              << QList<double>{360, 0.02, 1.5, 48} << QByteArray("hard preset");
+        QTest::newRow("hard, a wider paddle")
+            << QStringList{QStringLiteral("--preset"), QStringLiteral("hard"),
+                           QStringLiteral("--paddle-width"), QStringLiteral("100")}
+            << QList<double>{360, 0.02, 1.5, 100}
+            << QByteArray("ball 360 px/s, +2% per paddle contact up to 1.5x, paddle 100 px");
+        QTest::newRow("speed-up and cap")
+            << QStringList{QStringLiteral("--speed-up"), QStringLiteral("5"),
+                           QStringLiteral("--speed-cap"), QStringLiteral("2")}
+            << QList<double>{300, 0.05, 2, 60}
+            << QByteArray("ball 300 px/s, +5% per paddle contact up to 2x, paddle 60 px");
+        QTest::newRow("a faster ball")
+            << QStringList{QStringLiteral("--ball-speed"), QStringLiteral("450")}
+            << QList<double>{450, 0, 1, 60}
+            << QByteArray("ball 450 px/s, no speed-up, paddle 60 px");
+        QTest::newRow("the easy preset spelt out")
+            << QStringList{QStringLiteral("--ball-speed"), QStringLiteral("240"),
+                           QStringLiteral("--paddle-width"), QStringLiteral("80")}
+            << QList<double>{240, 0, 1, 80} << QByteArray("easy preset");
+    }
+
+    void simulateSettings() {
+        QFETCH(QStringList, args);
+        QFETCH(QList<double>, settings);
+        QFETCH(QByteArray, shown);
+        file(QStringLiteral("one.DAT"), StageText({{0, Placed(0, 1)}}));
+        const QStringList common{QStringLiteral("simulate"), QStringLiteral("--runs"),
+                                 QStringLiteral("2"), QStringLiteral("--time-limit"),
+                                 QStringLiteral("30")};
+        const ToolRun json = RunTool(
+            common + args + QStringList{QStringLiteral("--json"), QStringLiteral("one.DAT")},
+            dir->path());
+        QCOMPARE(json.status, 0);
+        const QJsonObject o = QJsonDocument::fromJson(json.out).object();
+        const QList<double> got{o.value(QStringLiteral("ballSpeed")).toDouble(),
+                                o.value(QStringLiteral("speedUp")).toDouble(),
+                                o.value(QStringLiteral("speedCap")).toDouble(),
+                                o.value(QStringLiteral("paddleWidth")).toDouble()};
+        QCOMPARE(got, settings);
+        const ToolRun text =
+            RunTool(common + args + QStringList{QStringLiteral("one.DAT")}, dir->path());
+        QVERIFY2(text.out.startsWith("one.DAT: 2 runs, casual player, " + shown + ", seed 0"),
+                 text.out.constData());
+    }
+
+    // A stage with nothing to play is that file's error; a brick that the
+    // ball cannot reach is warned about and left out.
+    void simulateNothingToPlay() {
+        file(QStringLiteral("empty.DAT"), StageText());
+        const QByteArray behindWall = Record(1, 0, 10, 30, 359, 0);
+        file(QStringLiteral("wall.DAT"), StageText({{0, behindWall}}));
+        file(QStringLiteral("mixed.DAT"), StageText({{0, behindWall}, {1, Placed(1, 1)}}));
+        const ToolRun run = RunTool(
+            {QStringLiteral("simulate"), QStringLiteral("--runs"), QStringLiteral("2"),
+             QStringLiteral("--time-limit"), QStringLiteral("60"), QStringLiteral("--json"),
+             QStringLiteral("empty.DAT"), QStringLiteral("wall.DAT"), QStringLiteral("mixed.DAT")},
+            dir->path());
+        QCOMPARE(run.status, 2);
+        QCOMPARE(Lines(run.err),
+                 (QList<QByteArray>{
+                     "empty.DAT: error: nothing to play",
+                     "wall.DAT: error: nothing to play: every brick is out of the ball's reach",
+                     "mixed.DAT: warning: 1 brick is out of the ball's reach, behind the right "
+                     "wall: not played"}));
+        const QJsonObject mixed = QJsonDocument::fromJson(run.out).object();
+        QCOMPARE(mixed.value(QStringLiteral("file")).toString(), QStringLiteral("mixed.DAT"));
+        QCOMPARE(mixed.value(QStringLiteral("bricks")).toInt(), 1);
+        QCOMPARE(mixed.value(QStringLiteral("bricksOutOfReach")).toInt(), 1);
+    }
+
+    // A folder stands for its stage files by name; --bricks, --heatmap and
+    // --chart are written with no display, through the safe replace.
+    void simulateWritesItsFiguresAndPictures() {
+        QDir(dir->path()).mkpath(QStringLiteral("set"));
+        file(QStringLiteral("set/b.DAT"), StageText({{0, Placed(0, 1)}, {13, Placed(13, 2)}}));
+        file(QStringLiteral("set/a.dat"), StageText({{5, Placed(5, 1, 0x000000FF)}}));
+        file(QStringLiteral("set/notes.txt"), "not a stage\n");
+        file(QStringLiteral("set/.hidden.DAT"), StageText({{0, Placed(0, 1)}}));
+        file(QStringLiteral("chart.png"), "a note\n");
+        const QStringList args{
+            QStringLiteral("simulate"), QStringLiteral("--json"),       QStringLiteral("--runs"),
+            QStringLiteral("4"),        QStringLiteral("--time-limit"), QStringLiteral("120"),
+            QStringLiteral("--bricks"), QStringLiteral("bricks.csv"),   QStringLiteral("--heatmap"),
+            QStringLiteral("heat.png"), QStringLiteral("--chart"),      QStringLiteral("chart.png"),
+            QStringLiteral("set")};
+        // chart.png holds no PNG: it is kept, the others are written.
+        const ToolRun refused = RunTool(args, dir->path());
+        QCOMPARE(refused.status, 2);
+        QCOMPARE(refused.err,
+                 QByteArray("chart.png: error: not a PNG file; use --overwrite to replace it\n"));
+        QCOMPARE(Contents(path(QStringLiteral("chart.png"))), QByteArray("a note\n"));
+
+        const ToolRun run = RunTool(args + QStringList{QStringLiteral("--overwrite")}, dir->path());
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.err, QByteArray());
+        const QList<QByteArray> lines = Lines(run.out);
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(QJsonDocument::fromJson(lines[0]).object().value(QStringLiteral("file")),
+                 QStringLiteral("set/a.dat"));
+        QCOMPARE(QJsonDocument::fromJson(lines[1]).object().value(QStringLiteral("file")),
+                 QStringLiteral("set/b.DAT"));
+
+        const QList<QByteArray> csv = Lines(Contents(path(QStringLiteral("bricks.csv"))));
+        QCOMPARE(csv.size(), 4);
+        QCOMPARE(csv[0], QByteArray("file,slot,column,row,hardness,fellShare,medianFallSeconds"));
+        QVERIFY2(csv[1].startsWith("set/a.dat,5,5,0,1,1,"), csv[1].constData());
+        QVERIFY2(csv[2].startsWith("set/b.DAT,0,0,0,1,1,"), csv[2].constData());
+        QVERIFY2(csv[3].startsWith("set/b.DAT,13,1,1,2,1,"), csv[3].constData());
+        for (const QByteArray& row : csv.mid(1))
+            QVERIFY2(row.split(',').last().toDouble() > 0, row.constData());
+
+        const QImage heat(path(QStringLiteral("heat.png")));
+        QCOMPARE(heat.size(), QSize(361 + 16, 8 + 2 * (20 + 401 + 8) + 56));
+        // b's bricks are tinted over their colour; the background is not.
+        const QImage plain = RenderStage(ReadText(Contents(path(QStringLiteral("set/b.DAT")))));
+        const QPoint bOrigin(8, 8 + 20 + 401 + 8 + 20);
+        QVERIFY(heat.pixel(bOrigin + QPoint(15, 5)) != plain.pixel(15, 5));
+        QCOMPARE(heat.pixel(bOrigin + QPoint(200, 300)), plain.pixel(200, 300));
+        const QImage chart(path(QStringLiteral("chart.png")));
+        QCOMPARE(chart.size(), QSize(720, 400));
+
+        // An output never replaces an input, and a folder with no stage is
+        // a usage error.
+        const ToolRun overInput = RunTool({QStringLiteral("simulate"), QStringLiteral("--bricks"),
+                                           QStringLiteral("set/b.DAT"), QStringLiteral("set")},
+                                          dir->path());
+        QCOMPARE(overInput.status, 2);
+        QVERIFY2(overInput.err.startsWith("dovrane-stage simulate: 'set/b.DAT' would be "
+                                          "overwritten by --bricks\n"),
+                 overInput.err.constData());
+        QDir(dir->path()).mkpath(QStringLiteral("none"));
+        const ToolRun none =
+            RunTool({QStringLiteral("simulate"), QStringLiteral("none")}, dir->path());
+        QCOMPARE(none.status, 2);
+        QVERIFY(none.err.startsWith("dovrane-stage simulate: no .DAT file in the folder 'none'\n"));
     }
 
     // ------------------------------------------------------------ pipes
@@ -1002,7 +1241,8 @@ class TestDovraneStage : public QObject {
         QTest::newRow("simulate -")
             << QStringList{QStringLiteral("simulate"), QStringLiteral("--runs"),
                            QStringLiteral("2"), in}
-            << stage << 0 << QByteArray("-: 2 runs in auto play, seed 0, time limit 10:00.0\n");
+            << stage << 0
+            << QByteArray("-: 2 runs, casual player, normal preset, seed 0, time limit 2:00:00\n");
     }
 
     void pipes() {
@@ -1152,7 +1392,11 @@ class TestDovraneStage : public QObject {
              QStringLiteral("--time-limit"), QStringLiteral("1"), QStringLiteral("--force")},
         };
         for (const QStringList& command : commands) {
-            const ToolRun run = RunTool(command + files, dir->path());
+            // simulate plays the stages in a folder.
+            QStringList named = files;
+            if (command.first() == QLatin1String("simulate"))
+                named.removeAll(QStringLiteral("folder.DAT"));
+            const ToolRun run = RunTool(command + named, dir->path());
             QCOMPARE(run.status, 2);
             QList<QByteArray> lines = Lines(run.err);
             if (command.first() == QLatin1String("check"))
@@ -1220,6 +1464,35 @@ class TestDovraneStage : public QObject {
             << QStringList{QStringLiteral("simulate"), QStringLiteral("--time-limit"),
                            QStringLiteral("0"), s}
             << QStringLiteral("dovrane-stage simulate: --time-limit takes seconds");
+        const std::pair<QStringList, const char*> simulateCases[] = {
+            {{QStringLiteral("--player"), QStringLiteral("pro")},
+             "--player takes random, casual or expert, not 'pro'"},
+            {{QStringLiteral("--preset"), QStringLiteral("Hard")},
+             "--preset takes easy, normal or hard, not 'Hard'"},
+            {{QStringLiteral("--ball-speed"), QStringLiteral("10")},
+             "--ball-speed: the ball speed must be from 30 to 3000 px/s, not '10'"},
+            {{QStringLiteral("--ball-speed"), QStringLiteral("nan")},
+             "--ball-speed: the ball speed must be from 30 to 3000 px/s, not 'nan'"},
+            {{QStringLiteral("--speed-up"), QStringLiteral("150"), QStringLiteral("--speed-cap"),
+              QStringLiteral("2")},
+             "--speed-up: the speed-up per paddle contact must be from 0 to 100 percent, not "
+             "'150'"},
+            {{QStringLiteral("--speed-cap"), QStringLiteral("0.5")},
+             "--speed-cap: the speed cap must be from 1 to 10 times the ball speed, not '0.5'"},
+            {{QStringLiteral("--paddle-width"), QStringLiteral("wide")},
+             "--paddle-width: the paddle width must be from 6 to 360 px, not 'wide'"},
+            {{QStringLiteral("--speed-up"), QStringLiteral("2")},
+             "--speed-up has no effect with a speed cap of 1: give --speed-cap too"},
+            {{QStringLiteral("--chart"), QStringLiteral("-")},
+             "--chart takes a file, not the standard output"},
+            {{QStringLiteral("--heatmap"), QStringLiteral("x.png"), QStringLiteral("--chart"),
+              QStringLiteral("./x.png")},
+             "--heatmap and --chart would both write './x.png'"},
+        };
+        for (const auto& [options, message] : simulateCases)
+            QTest::addRow("simulate %s", qPrintable(options.join(u' ')))
+                << QStringList{QStringLiteral("simulate")} + options + QStringList{s}
+                << QStringLiteral("dovrane-stage simulate: ") + QLatin1String(message);
         QTest::newRow("check --fail-on fatal")
             << QStringList{QStringLiteral("check"), QStringLiteral("--fail-on"),
                            QStringLiteral("fatal"), s}
@@ -1338,15 +1611,20 @@ class TestDovraneStage : public QObject {
         file(QStringLiteral("good.DAT"), StageText({{0, Placed(0)}}));
         const bool lockedStops = permissionsStop();
 
+        // simulate plays the stages in a folder.
+        const bool folders = command.first() != QLatin1String("simulate");
         QStringList args = command;
-        args << QStringLiteral("missing.DAT") << QStringLiteral("folder.DAT")
-             << QStringLiteral("fifo.DAT") << QStringLiteral("good.DAT")
+        args << QStringLiteral("missing.DAT");
+        if (folders)
+            args << QStringLiteral("folder.DAT");
+        args << QStringLiteral("fifo.DAT") << QStringLiteral("good.DAT")
              << QStringLiteral("locked.DAT");
         const ToolRun run = RunTool(args, dir->path(), WithoutDacOverride);
         QCOMPARE(run.status, 2);
-        QList<QByteArray> expected{"missing.DAT: error: No such file or directory",
-                                   "folder.DAT: error: Is a directory",
-                                   "fifo.DAT: error: Not a regular file"};
+        QList<QByteArray> expected{"missing.DAT: error: No such file or directory"};
+        if (folders)
+            expected << "folder.DAT: error: Is a directory";
+        expected << "fifo.DAT: error: Not a regular file";
         if (lockedStops)
             expected << "locked.DAT: error: Permission denied";
         else

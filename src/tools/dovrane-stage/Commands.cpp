@@ -15,9 +15,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include <fcntl.h>
@@ -205,16 +207,30 @@ QByteArray Count(qint64 n, const char* one, const char* many) {
     return QByteArray::number(n) + ' ' + (n == 1 ? one : many);
 }
 
-// A time limit as minutes, seconds and as many decimals as it has, to the
-// millisecond and at least one: 600 gives "10:00.0", 0.25 "0:00.25".
+// A time limit as the game's clock shows times, with as many decimals as it
+// has, to the millisecond: at least one below an hour, none from one hour on
+// when it is whole. 600 gives "10:00.0", 0.25 "0:00.25", 7200 "2:00:00",
+// 3600.5 "1:00:00.5".
 QByteArray LimitClock(double seconds) {
     const auto ms = static_cast<long long>(std::llround(seconds * 1000));
-    const long long s = ms / 1000 % 60;
+    const long long totalSeconds = ms / 1000;
+    const long long s = totalSeconds % 60;
     QByteArray decimals = QByteArray::number(ms % 1000 + 1000).mid(1);
-    while (decimals.size() > 1 && decimals.endsWith('0'))
+    while (!decimals.isEmpty() && decimals.endsWith('0'))
         decimals.chop(1);
-    return QByteArray::number(ms / 60000) + (s < 10 ? ":0" : ":") + QByteArray::number(s) + '.' +
-           decimals;
+    const bool hours = totalSeconds >= 3600;
+    if (decimals.isEmpty() && !hours)
+        decimals = "0";
+    QByteArray text;
+    if (hours) {
+        const long long m = totalSeconds / 60 % 60;
+        text =
+            QByteArray::number(totalSeconds / 3600) + (m < 10 ? ":0" : ":") + QByteArray::number(m);
+    } else {
+        text = QByteArray::number(totalSeconds / 60);
+    }
+    text += (s < 10 ? ":0" : ":") + QByteArray::number(s);
+    return decimals.isEmpty() ? text : text + '.' + decimals;
 }
 
 QByteArray Clock(double seconds) {
@@ -225,15 +241,13 @@ QJsonValue Seconds(const std::optional<double>& s) {
     return s ? QJsonValue(*s) : QJsonValue();
 }
 
-constexpr char PngSignature[] = "\x89PNG\r\n\x1A\n";
-
-// Whether the regular file at path starts as a PNG does; the error when it
-// cannot be read.
-int HoldsPng(const std::string& path, bool& png) {
-    const std::string_view signature(PngSignature, sizeof PngSignature - 1);
+// Whether the regular file at path starts with the given bytes; the error
+// when it cannot be read.
+int StartsWith(const std::string& path, const QByteArray& prefix, bool& starts) {
     std::string head;
-    const int error = ReadRegularFile(path, signature.size(), head);
-    png = std::string_view(head).substr(0, signature.size()) == signature;
+    const int error = ReadRegularFile(path, static_cast<std::size_t>(prefix.size()), head);
+    starts = std::string_view(head).substr(0, static_cast<std::size_t>(prefix.size())) ==
+             std::string_view(prefix.constData(), static_cast<std::size_t>(prefix.size()));
     return error;
 }
 
@@ -256,10 +270,10 @@ int WriteInto(const std::string& path, const QByteArray& bytes) {
     return error;
 }
 
-// Writes a picture to its output: the standard output, into what is not a
-// regular file, or in place of a regular file through the safe replace -
-// only of a PNG unless overwrite is set.
-FileResult WritePicture(const RenderTarget& target, const QByteArray& png) {
+} // namespace
+
+FileResult WriteOutput(const RenderTarget& target, const QByteArray& png, const QByteArray& ours,
+                       const char* what) {
     FileResult result;
     if (IsStandardStream(target.output)) {
         result.out = png;
@@ -275,14 +289,15 @@ FileResult WritePicture(const RenderTarget& target, const QByteArray& png) {
                 return Failure(target.output, "cannot write: " + SystemReason(error));
             return result;
         }
-        bool isPng = false;
+        bool isOurs = false;
         if (!target.overwrite) {
-            if (const int error = HoldsPng(path, isPng))
+            if (const int error = StartsWith(path, ours, isOurs))
+                return Failure(target.output, QByteArray("cannot read it to see that it is ") +
+                                                  what + ": " + SystemReason(error) +
+                                                  "; use --overwrite to replace it");
+            if (!isOurs)
                 return Failure(target.output,
-                               "cannot read it to see that it is a PNG: " + SystemReason(error) +
-                                   "; use --overwrite to replace it");
-            if (!isPng)
-                return Failure(target.output, "not a PNG file; use --overwrite to replace it");
+                               QByteArray("not ") + what + " file; use --overwrite to replace it");
         }
     }
     std::string reason;
@@ -291,8 +306,6 @@ FileResult WritePicture(const RenderTarget& target, const QByteArray& png) {
         return Failure(target.output, "cannot write: " + QString::fromLocal8Bit(reason).toUtf8());
     return result;
 }
-
-} // namespace
 
 QByteArray Shown(const QString& file) {
     const QByteArray name = QFile::encodeName(file);
@@ -311,44 +324,175 @@ QByteArray Shown(const QString& file) {
     return shown;
 }
 
-FileResult SimulateFile(const QString& file, const SimulationOptions& options, bool json,
-                        bool force) {
+namespace {
+
+// A time, or beyond the limit.
+QByteArray ClockOrBeyond(const std::optional<double>& seconds, double limit) {
+    return seconds ? Clock(*seconds) : "> " + LimitClock(limit);
+}
+
+QByteArray Figure(double v) {
+    return QByteArray::number(v, 'g', 10);
+}
+
+// The rules of play in words: the preset's name when they are one.
+QByteArray SettingsText(const GameSettings& s) {
+    for (const GamePreset p : {GamePreset::Easy, GamePreset::Normal, GamePreset::Hard})
+        if (PresetSettings(p) == s)
+            return QByteArray(PresetName(p)) + " preset";
+    QByteArray text = "ball " + Figure(s.ballSpeed) + " px/s, ";
+    if (s.speedUp > 0 && s.speedCap > 1)
+        text += "+" + Figure(100 * s.speedUp) + "% per paddle contact up to " + Figure(s.speedCap) +
+                "x, ";
+    else
+        text += "no speed-up, ";
+    return text + "paddle " + Figure(s.paddleWidth) + " px";
+}
+
+// Shows on a terminal how many games are done, once the stage has taken a
+// second; the line is taken away at the end.
+class Progress {
+  public:
+    explicit Progress(const QString& file)
+        : name_(Shown(file)), start_(std::chrono::steady_clock::now()) {}
+    ~Progress() {
+        if (shown_)
+            Write("\r\033[K");
+    }
+    void update(int done, int total) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - start_ < std::chrono::seconds(1) || now - last_ < std::chrono::milliseconds(100))
+            return;
+        last_ = now;
+        shown_ = true;
+        Write("\r\033[K" + name_ + ": " + QByteArray::number(done) + " of " +
+              QByteArray::number(total) + " games");
+    }
+
+  private:
+    static void Write(const QByteArray& text) {
+        std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stderr);
+        std::fflush(stderr);
+    }
+    QByteArray name_;
+    std::chrono::steady_clock::time_point start_, last_{};
+    bool shown_ = false;
+};
+
+} // namespace
+
+namespace {
+
+QByteArray Padded(const QByteArray& text, int width) {
+    return text + QByteArray(std::max<qsizetype>(1, width - text.size()), ' ');
+}
+
+// The columns of a row after the name, each as wide as its heading.
+constexpr int ShareWidth = 9, TimeWidth = 12, LostWidth = 10;
+
+} // namespace
+
+QByteArray SimulationTableHeading(const SimulationOptions& options, int rowNameWidth) {
+    return QByteArray(PlayerName(options.player)) + " player, " + SettingsText(options.settings) +
+           ", " + Count(options.runs, "run", "runs") + " per stage, seed " +
+           QByteArray::number(static_cast<qulonglong>(options.seed)) + ", time limit " +
+           LimitClock(options.timeLimitSeconds) + '\n' + Padded("stage", rowNameWidth + 1) +
+           Padded("cleared", ShareWidth) + Padded("10%", TimeWidth) + Padded("median", TimeWidth) +
+           Padded("90%", TimeWidth) + Padded("lost/min", LostWidth) +
+           Padded("removed", ShareWidth) + "last tenth\n";
+}
+
+FileResult SimulateFile(const QString& file, const SimulationOptions& given, bool json, bool force,
+                        std::vector<SimulatedStage>* kept, int rowNameWidth) {
     StageCheck check;
     FileResult result;
     if (!ReadStrictly(file, force, "not simulated; --force plays what reading stores", check,
                       result))
         return result;
-    const SimulationResult r = SimulateStage(check.table, options);
+    SimulationOptions options = given;
+    std::optional<Progress> progress;
+    if (::isatty(STDERR_FILENO)) {
+        progress.emplace(file);
+        options.progress = [&progress](int done, int total) { progress->update(done, total); };
+    }
+    SimulationResult r = SimulateStage(check.table, options);
+    progress.reset();
+    if (r.nothingToPlay) {
+        result.status = Failed;
+        result.err += Message(file, "error",
+                              r.bricksOutOfReach > 0
+                                  ? "nothing to play: every brick is out of the ball's reach"
+                                  : QByteArray("nothing to play"));
+        return result;
+    }
+    if (r.bricksOutOfReach > 0)
+        result.err += Message(file, "warning",
+                              Count(r.bricksOutOfReach, "brick is", "bricks are") +
+                                  " out of the ball's reach, behind the right wall: not played");
     if (json) {
         result.out = JsonLine({
             {QStringLiteral("file"), file},
+            {QStringLiteral("player"), QLatin1String(PlayerName(r.player))},
+            {QStringLiteral("ballSpeed"), r.settings.ballSpeed},
+            {QStringLiteral("speedUp"), r.settings.speedUp},
+            {QStringLiteral("speedCap"), r.settings.speedCap},
+            {QStringLiteral("paddleWidth"), r.settings.paddleWidth},
             {QStringLiteral("runs"), r.runs},
             {QStringLiteral("seed"), QString::number(options.seed)},
             {QStringLiteral("timeLimitSeconds"), options.timeLimitSeconds},
             {QStringLiteral("clearedRuns"), r.clearedRuns},
             {QStringLiteral("clearedShare"), r.clearedShare},
+            {QStringLiteral("p10ClearSeconds"), Seconds(r.p10ClearSeconds)},
             {QStringLiteral("medianClearSeconds"), Seconds(r.medianClearSeconds)},
             {QStringLiteral("p90ClearSeconds"), Seconds(r.p90ClearSeconds)},
+            {QStringLiteral("ballsLostPerMinute"), r.ballsLostPerMinute},
+            {QStringLiteral("hardnessRemovedShare"), r.hardnessRemovedShare},
+            {QStringLiteral("lastTenthSeconds"), Seconds(r.lastTenthSeconds)},
             {QStringLiteral("medianHits"), r.medianHits},
             {QStringLiteral("bricks"), r.bricksInPlay},
+            {QStringLiteral("bricksOutOfReach"), r.bricksOutOfReach},
             {QStringLiteral("totalHardness"), r.totalHardness},
         });
-        return result;
+    } else if (rowNameWidth > 0) {
+        const double limit = options.timeLimitSeconds;
+        auto share = [](double v) { return QByteArray::number(100 * v, 'f', 1) + '%'; };
+        result.out = Padded(Shown(file) + ':', rowNameWidth + 1) +
+                     Padded(share(r.clearedShare), ShareWidth) +
+                     Padded(ClockOrBeyond(r.p10ClearSeconds, limit), TimeWidth) +
+                     Padded(ClockOrBeyond(r.medianClearSeconds, limit), TimeWidth) +
+                     Padded(ClockOrBeyond(r.p90ClearSeconds, limit), TimeWidth) +
+                     Padded(QByteArray::number(r.ballsLostPerMinute, 'f', 2), LostWidth) +
+                     Padded(share(r.hardnessRemovedShare), ShareWidth) +
+                     (r.lastTenthSeconds ? Clock(*r.lastTenthSeconds) : QByteArray("-")) + '\n';
+    } else {
+        const double limit = options.timeLimitSeconds;
+        QByteArray& out = result.out;
+        out += Shown(file) + ": " + Count(r.runs, "run", "runs") + ", " + PlayerName(r.player) +
+               " player, " + SettingsText(r.settings) + ", seed " +
+               QByteArray::number(static_cast<qulonglong>(options.seed)) + ", time limit " +
+               LimitClock(limit) + '\n';
+        out += "  cleared: " + QByteArray::number(r.clearedRuns) + " of " +
+               QByteArray::number(r.runs) + " (" +
+               QByteArray::number(100 * r.clearedShare, 'f', 1) + "%)\n";
+        out += "  time to clear: 10% " + ClockOrBeyond(r.p10ClearSeconds, limit) + ", median " +
+               ClockOrBeyond(r.medianClearSeconds, limit) + ", 90% " +
+               ClockOrBeyond(r.p90ClearSeconds, limit) + '\n';
+        out +=
+            "  balls lost: " + QByteArray::number(r.ballsLostPerMinute, 'f', 2) + " per minute\n";
+        out += "  hardness removed: " + QByteArray::number(100 * r.hardnessRemovedShare, 'f', 1) +
+               "% of " + QByteArray::number(r.totalHardness) + " in " +
+               Count(r.bricksInPlay, "brick", "bricks") + '\n';
+        out += "  last tenth of the hardness: median " +
+               (r.lastTenthSeconds ? Clock(*r.lastTenthSeconds)
+                                   : QByteArray("none, most runs did not clear")) +
+               '\n';
+        out += "  brick hits: median " + Figure(r.medianHits) + " per run\n";
     }
-    QByteArray& out = result.out;
-    out += Shown(file) + ": " + Count(r.runs, "run", "runs") + " in auto play, seed " +
-           QByteArray::number(static_cast<qulonglong>(options.seed)) + ", time limit " +
-           LimitClock(options.timeLimitSeconds) + '\n';
-    out += "  cleared: " + QByteArray::number(r.clearedRuns) + " of " + QByteArray::number(r.runs) +
-           " (" + QByteArray::number(100 * r.clearedShare, 'f', 1) + "%)\n";
-    if (r.medianClearSeconds && r.p90ClearSeconds)
-        out += "  time to clear: median " + Clock(*r.medianClearSeconds) + ", 90th percentile " +
-               Clock(*r.p90ClearSeconds) + '\n';
-    else
-        out += "  time to clear: no run cleared the stage within the limit\n";
-    out += "  brick hits: median " + QByteArray::number(r.medianHits, 'g', 10) + " per run\n";
-    out += "  total hardness: " + QByteArray::number(r.totalHardness) + " in " +
-           Count(r.bricksInPlay, "brick", "bricks") + '\n';
+    if (kept) {
+        r.perRun.clear();
+        r.perRun.shrink_to_fit();
+        kept->push_back(SimulatedStage{file, check.table, std::move(r)});
+    }
     return result;
 }
 
@@ -516,7 +660,7 @@ FileResult RenderFile(const QString& file, const RenderTarget& target, const Ren
     QBuffer buffer(&png);
     if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
         return Failure(target.output, "cannot write: the PNG could not be encoded");
-    FileResult written = WritePicture(target, png);
+    FileResult written = WriteOutput(target, png, PngSignature, "a PNG");
     written.err = result.err + written.err; // the warnings of --force first
     return written;
 }

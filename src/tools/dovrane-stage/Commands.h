@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 namespace dovrane::stage {
 
@@ -82,11 +83,45 @@ struct RenderTarget {
 FileResult RenderFile(const QString& file, const RenderTarget& target, const RenderOptions& options,
                       int scale, bool force = false);
 
-// simulate: plays the stage in auto play options.runs times on all
-// processors and sums up how it plays; text lines, or one JSON object on one
-// line.
+// simulate: plays the stage options.runs times on all processors and sums
+// up how it plays; text lines, or one JSON object on one line. A stage with
+// nothing to play is the file's error. While it runs longer than a second
+// and the standard error is a terminal, the games done show there. With
+// kept set, the stage and its figures are appended to it.
+struct SimulatedStage {
+    QString file;
+    BrickTable table{};
+    SimulationResult result;
+};
+// With rowNameWidth above 0 the text is one row of a table, the name padded
+// to that width, under the lines of SimulationTableHeading.
 FileResult SimulateFile(const QString& file, const SimulationOptions& options, bool json,
-                        bool force = false);
+                        bool force = false, std::vector<SimulatedStage>* kept = nullptr,
+                        int rowNameWidth = 0);
+// What every row of the table shares (the player, the rules, the runs),
+// and the names of its columns.
+QByteArray SimulationTableHeading(const SimulationOptions& options, int rowNameWidth);
+
+// The stage files of a folder, for simulate: its regular files, not hidden,
+// ending in .DAT in any case, by name.
+QStringList StageFilesIn(const QString& folder);
+
+// The figures per brick of simulated stages as CSV, with a header line.
+QByteArray BrickCsv(const std::vector<SimulatedStage>& stages);
+// Each stage as the editor draws it, one below the other, each brick tinted
+// by the median time until it fell, a legend below. Needs a QGuiApplication.
+QImage Heatmap(const std::vector<SimulatedStage>& stages);
+// The set's difficulty curve: the median time to clear with the 10 to 90 %
+// band, one step per stage. Needs a QGuiApplication.
+QImage DifficultyChart(const std::vector<SimulatedStage>& stages);
+
+// Writes an output of simulate or render: the standard output for "-",
+// into what is not a regular file, or in place of a regular file through
+// the safe replace - only of one that starts with `ours` unless overwrite
+// is set. what names the kind of file in messages ("a PNG").
+FileResult WriteOutput(const RenderTarget& target, const QByteArray& bytes, const QByteArray& ours,
+                       const char* what);
+inline const QByteArray PngSignature("\x89PNG\r\n\x1A\n", 8);
 
 // The PNG name for a stage file in an output folder: its file name with the
 // last extension replaced by ".png" ("a/stage01.DAT" -> "stage01.png").

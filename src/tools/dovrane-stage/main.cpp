@@ -2,10 +2,12 @@
 // the command line. A QCoreApplication: it needs no display.
 #include "Commands.h"
 
+#include <QBuffer>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHash>
 #include <QSet>
 #include <QThread>
@@ -13,6 +15,9 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
 
 using namespace dovrane;
 using namespace dovrane::stage;
@@ -50,7 +55,7 @@ constexpr double MinTimeLimit = 0.001;
 constexpr double MaxTimeLimit = 1e7;
 
 const QString TopDescription = QStringLiteral(
-    "Check, render, format and export Dovrane stage files.\n"
+    "Check, render, format, export and simulate Dovrane stage files.\n"
     "\n"
     "Commands and their options:\n"
     "  check [--json] [--fail-on error|warning] FILE...\n"
@@ -63,8 +68,12 @@ const QString TopDescription = QStringLiteral(
     "      rewrite each file in the editor's own form\n"
     "  export --format json|csv [--force] FILE...\n"
     "      print the bricks of each stage\n"
-    "  simulate [--runs N] [--seed S] [--time-limit SECONDS] [--json] [--force] FILE...\n"
-    "      play each stage in auto play many times and sum up how it plays\n"
+    "  simulate [--runs N] [--seed S] [--time-limit SECONDS] [--player PLAYER]\n"
+    "           [--preset PRESET] [--ball-speed PX] [--speed-up PERCENT]\n"
+    "           [--speed-cap TIMES] [--paddle-width PX] [--json] [--bricks CSV]\n"
+    "           [--heatmap PNG] [--chart PNG] [--overwrite] [--force] FILE|FOLDER...\n"
+    "      play each stage many times with a player (random, casual, expert) and sum\n"
+    "      up how it plays over all runs\n"
     "Every command also takes -h, --help and -v, --version.\n"
     "\n"
     "A FILE of - is the standard input, and render's -o - the standard output; a\n"
@@ -309,55 +318,242 @@ int Render(const QStringList& args) {
     });
 }
 
+// Reads a number option; false when it is not a number.
+bool NumberOf(const QCommandLineParser& parser, const QCommandLineOption& option, double& value) {
+    bool ok = false;
+    const double v = parser.value(option).toDouble(&ok);
+    if (ok)
+        value = v;
+    return ok;
+}
+
 int Simulate(const QStringList& args) {
-    CommandLine cl(QStringLiteral("simulate"),
-                   QStringLiteral("Plays each stage in auto play N times, each run with its "
-                                  "launch angles drawn\nfrom the seed, at full speed on all "
-                                  "processors, and prints the share of runs\nthat cleared it "
-                                  "within the time limit, the median and 90th percentile of\n"
-                                  "the game time to clear, the brick hits and the total "
-                                  "hardness. The same seed\ngives the same figures.") +
-                       Strict);
+    CommandLine cl(
+        QStringLiteral("simulate"),
+        QStringLiteral(
+            "Plays each stage N times with a player, each run until the stage is cleared\n"
+            "or the time limit of game time passes, at full speed on all processors, and\n"
+            "prints over all runs: the share that cleared, the 10 %, median and 90 % time\n"
+            "to clear (\"> LIMIT\" where it falls on runs that did not clear), the balls\n"
+            "lost per minute, the share of the hardness removed and the median time spent\n"
+            "on the last tenth of it. The same seed gives the same figures. A folder\n"
+            "stands for its .DAT files by name; several stages give one row each under\n"
+            "one heading. A stage with nothing to play is an error.") +
+            Strict);
     const QCommandLineOption runs(QStringLiteral("runs"),
                                   QStringLiteral("Runs per stage, 1 to %1.").arg(MaxRuns),
                                   QStringLiteral("N"), QStringLiteral("100"));
     const QCommandLineOption seed(QStringLiteral("seed"),
-                                  QStringLiteral("The seed of the launch angles, 0 to 2^64 - 1."),
+                                  QStringLiteral("The seed of the games, 0 to 2^64 - 1."),
                                   QStringLiteral("S"), QStringLiteral("0"));
     const QCommandLineOption limit(
         QStringLiteral("time-limit"),
-        QStringLiteral("Game time per run, in seconds, from 0.001 to 10000000 (default 600)."),
-        QStringLiteral("SECONDS"), QStringLiteral("600"));
+        QStringLiteral("Game time per run, in seconds, from 0.001 to 10000000 (default 7200)."),
+        QStringLiteral("SECONDS"), QStringLiteral("7200"));
+    const QCommandLineOption player(
+        QStringLiteral("player"),
+        QStringLiteral("Who plays: random, casual (the default) or expert."),
+        QStringLiteral("PLAYER"), QStringLiteral("casual"));
+    const QCommandLineOption preset(
+        QStringLiteral("preset"),
+        QStringLiteral("The rules of play: easy (240 px/s, paddle 80 px), normal (the default: "
+                       "300 px/s, paddle 60 px) or hard (360 px/s, paddle 48 px, +2 % per "
+                       "paddle contact up to 1.5 times)."),
+        QStringLiteral("PRESET"), QStringLiteral("normal"));
+    const QCommandLineOption ballSpeed(
+        QStringLiteral("ball-speed"),
+        QStringLiteral("The ball's speed at launch, %1 to %2 px/s, in place of the preset's.")
+            .arg(MinBallSpeed)
+            .arg(MaxBallSpeed),
+        QStringLiteral("PX"));
+    const QCommandLineOption speedUp(
+        QStringLiteral("speed-up"),
+        QStringLiteral("Percent faster per paddle contact, 0 to %1, in place of the preset's.")
+            .arg(100 * MaxSpeedUp),
+        QStringLiteral("PERCENT"));
+    const QCommandLineOption speedCap(
+        QStringLiteral("speed-cap"),
+        QStringLiteral("How many times the launch speed the speed-up goes up to, %1 to %2, in "
+                       "place of the preset's (1.5 for hard, else 1).")
+            .arg(MinSpeedCap)
+            .arg(MaxSpeedCap),
+        QStringLiteral("TIMES"));
+    const QCommandLineOption paddleWidth(
+        QStringLiteral("paddle-width"),
+        QStringLiteral("The paddle's width, %1 to %2 px, in place of the preset's.")
+            .arg(MinPaddleWidth)
+            .arg(MaxPaddleWidth),
+        QStringLiteral("PX"));
     const QCommandLineOption json(QStringLiteral("json"),
                                   QStringLiteral("One JSON object per file, one per line."));
+    const QCommandLineOption bricks(
+        QStringLiteral("bricks"),
+        QStringLiteral("Write a CSV file with one row per brick: file, slot, column, row, "
+                       "hardness, share of runs in which it fell, median game time until it "
+                       "fell (empty where that is beyond the limit)."),
+        QStringLiteral("CSV"));
+    const QCommandLineOption heatmap(
+        QStringLiteral("heatmap"),
+        QStringLiteral("Write a PNG of each stage as the editor draws it, one below the other, "
+                       "each brick tinted by how late it falls, a legend below."),
+        QStringLiteral("PNG"));
+    const QCommandLineOption chart(
+        QStringLiteral("chart"),
+        QStringLiteral("Write a PNG of the median time to clear with the 10-90 % band, one "
+                       "point per stage in order."),
+        QStringLiteral("PNG"));
+    const QCommandLineOption overwrite(
+        QStringLiteral("overwrite"),
+        QStringLiteral("Replace an output file that is not a PNG (--heatmap, --chart) or a CSV "
+                       "of this command (--bricks); never an input file."));
     const QCommandLineOption force = ForceOption(QStringLiteral("play it"));
-    cl.parser().addOptions({runs, seed, limit, json, force});
+    cl.parser().addOptions({runs, seed, limit, player, preset, ballSpeed, speedUp, speedCap,
+                            paddleWidth, json, bricks, heatmap, chart, overwrite, force});
     if (const int status = cl.parse(args); status >= 0)
         return status;
+    const QCommandLineParser& p = cl.parser();
 
     SimulationOptions options;
     bool ok = false;
-    options.runs = cl.parser().value(runs).toInt(&ok);
+    options.runs = p.value(runs).toInt(&ok);
     if (!ok || options.runs < 1 || options.runs > MaxRuns)
         return cl.usage(QStringLiteral("--runs takes a whole number from 1 to %1, not '%2'")
                             .arg(MaxRuns)
-                            .arg(cl.parser().value(runs)));
-    options.seed = cl.parser().value(seed).toULongLong(&ok);
+                            .arg(p.value(runs)));
+    options.seed = p.value(seed).toULongLong(&ok);
     if (!ok)
         return cl.usage(QStringLiteral("--seed takes a whole number from 0 to 2^64 - 1, not '%1'")
-                            .arg(cl.parser().value(seed)));
-    options.timeLimitSeconds = cl.parser().value(limit).toDouble(&ok);
+                            .arg(p.value(seed)));
+    options.timeLimitSeconds = p.value(limit).toDouble(&ok);
     if (!ok || !(options.timeLimitSeconds >= MinTimeLimit) ||
         options.timeLimitSeconds > MaxTimeLimit)
         return cl.usage(QStringLiteral("--time-limit takes seconds from 0.001 to 10000000, "
                                        "not '%1'")
-                            .arg(cl.parser().value(limit)));
-    const bool asJson = cl.parser().isSet(json);
-    const bool forced = cl.parser().isSet(force);
+                            .arg(p.value(limit)));
+    const std::optional<PlayerKind> who = PlayerFromName(p.value(player).toStdString());
+    if (!who)
+        return cl.usage(QStringLiteral("--player takes random, casual or expert, not '%1'")
+                            .arg(p.value(player)));
+    options.player = *who;
+    const std::optional<GamePreset> rules = PresetFromName(p.value(preset).toStdString());
+    if (!rules)
+        return cl.usage(
+            QStringLiteral("--preset takes easy, normal or hard, not '%1'").arg(p.value(preset)));
+    options.settings = PresetSettings(*rules);
+    // Each setting given replaces the preset's; the first one out of range
+    // is named with the range it takes.
+    const std::pair<const QCommandLineOption*, double GameSettings::*> settings[] = {
+        {&ballSpeed, &GameSettings::ballSpeed},
+        {&speedUp, &GameSettings::speedUp},
+        {&speedCap, &GameSettings::speedCap},
+        {&paddleWidth, &GameSettings::paddleWidth}};
+    for (const auto& [option, field] : settings) {
+        if (!p.isSet(*option))
+            continue;
+        double value = 0;
+        const bool isNumber = NumberOf(p, *option, value);
+        options.settings.*field = option == &speedUp ? value / 100 : value;
+        const std::string problem = SettingsProblem(options.settings);
+        if (!isNumber || !problem.empty()) {
+            const QString range =
+                option == &speedUp
+                    ? QStringLiteral("the speed-up per paddle contact must be from 0 to %1 "
+                                     "percent")
+                          .arg(100 * MaxSpeedUp)
+                    : QString::fromStdString(problem);
+            return cl.usage(QStringLiteral("--%1: %2, not '%3'")
+                                .arg(option->names().constFirst(), range, p.value(*option)));
+        }
+    }
+    if (options.settings.speedUp > 0 && options.settings.speedCap <= 1)
+        return cl.usage(QStringLiteral("--speed-up has no effect with a speed cap of 1: give "
+                                       "--speed-cap too"));
+
+    // A folder stands for its stage files, in order.
+    QStringList files;
+    for (const QString& file : cl.files()) {
+        if (file != StandardStream && QFileInfo(file).isDir()) {
+            const QStringList inFolder = StageFilesIn(file);
+            if (inFolder.isEmpty())
+                return cl.usage(QStringLiteral("no .DAT file in the folder '%1'").arg(file));
+            files += inFolder;
+        } else {
+            files << file;
+        }
+    }
+
+    // The outputs: named apart from each other and from every input.
+    const std::pair<const QCommandLineOption*, QString> outputs[] = {
+        {&bricks, p.value(bricks)}, {&heatmap, p.value(heatmap)}, {&chart, p.value(chart)}};
+    QSet<QString> inputs;
+    for (const QString& file : files)
+        if (const QString real = QFileInfo(file).canonicalFilePath(); !real.isEmpty())
+            inputs.insert(real);
+    QHash<QString, QString> taken;
+    for (const auto& [option, out] : outputs) {
+        if (!p.isSet(*option))
+            continue;
+        const QString name = QStringLiteral("--") + option->names().constFirst();
+        if (out == StandardStream)
+            return cl.usage(QStringLiteral("%1 takes a file, not the standard output").arg(name));
+        if (QFileInfo(out).isDir())
+            return cl.usage(QStringLiteral("%1 takes a file, not the folder '%2'").arg(name, out));
+        if (inputs.contains(QFileInfo(out).canonicalFilePath()))
+            return cl.usage(QStringLiteral("'%1' would be overwritten by %2").arg(out, name));
+        const QString key = QDir::cleanPath(QFileInfo(out).absoluteFilePath());
+        if (taken.contains(key))
+            return cl.usage(
+                QStringLiteral("%1 and %2 would both write '%3'").arg(taken.value(key), name, out));
+        taken.insert(key, name);
+    }
+    options.brickFigures = p.isSet(bricks) || p.isSet(heatmap);
+    const bool keep = options.brickFigures || p.isSet(chart);
+
+    const bool asJson = p.isSet(json);
+    const bool forced = p.isSet(force);
+    // Several stages in text: one row each under one heading.
+    int rowNameWidth = 0;
+    if (!asJson && files.size() > 1) {
+        for (const QString& file : files)
+            rowNameWidth = std::max(rowNameWidth, static_cast<int>(Shown(file).size()) + 1);
+        Print(stdout, QString::fromUtf8(SimulationTableHeading(options, rowNameWidth)));
+        std::fflush(stdout);
+    }
+    std::vector<SimulatedStage> kept;
     // Each stage uses all processors by itself: the files go one after the other.
-    return ForEachFile(
-        cl.files(), [&](const QString& f) { return SimulateFile(f, options, asJson, forced); },
+    int status = ForEachFile(
+        files,
+        [&](const QString& f) {
+            return SimulateFile(f, options, asJson, forced, keep ? &kept : nullptr, rowNameWidth);
+        },
         Files::InTurn);
+    // No stage played: there is nothing to draw, and the outputs stay as
+    // they are.
+    if (!keep || kept.empty())
+        return status;
+    const bool replaceAny = p.isSet(overwrite);
+    auto write = [&](const QString& out, const QByteArray& bytes, const QByteArray& ours,
+                     const char* what) {
+        const FileResult r = WriteOutput(RenderTarget{out, replaceAny}, bytes, ours, what);
+        Print(stderr, QString::fromUtf8(r.err));
+        status = std::max(status, r.status);
+    };
+    auto png = [](const QImage& image) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+            throw std::runtime_error("the PNG could not be encoded");
+        return bytes;
+    };
+    if (p.isSet(bricks)) {
+        const QByteArray csv = BrickCsv(kept);
+        write(p.value(bricks), csv, csv.left(csv.indexOf('\n') + 1), "a CSV file of simulate");
+    }
+    if (p.isSet(heatmap))
+        write(p.value(heatmap), png(Heatmap(kept)), PngSignature, "a PNG");
+    if (p.isSet(chart))
+        write(p.value(chart), png(DifficultyChart(kept)), PngSignature, "a PNG");
+    return status;
 }
 
 } // namespace
@@ -367,7 +563,26 @@ int main(int argc, char* argv[]) {
     // instead of ending the program half-way.
     std::signal(SIGXFSZ, SIG_IGN);
 
-    QCoreApplication app(argc, argv);
+    // simulate's pictures hold text, which needs the fonts of a
+    // QGuiApplication; the offscreen platform needs no display.
+    bool drawsText = false;
+    for (int i = 1; i < argc; ++i)
+        drawsText = drawsText || std::strncmp(argv[i], "--heatmap", 9) == 0 ||
+                    std::strncmp(argv[i], "--chart", 7) == 0;
+    if (drawsText && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Starting the platform without a runtime folder warns that it picks one,
+    // which says nothing about the stages: only that warning is left out.
+    static QtMessageHandler previous = nullptr;
+    previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+            if (!message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
+                if (previous)
+                    previous(type, context, message);
+        });
+    const std::unique_ptr<QCoreApplication> app =
+        drawsText ? std::make_unique<QGuiApplication>(argc, argv)
+                  : std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(ProgramName);
     QCoreApplication::setApplicationVersion(QStringLiteral(DOVRANE_VERSION));
 
