@@ -54,14 +54,14 @@ double Reduce(double x, int& quadrant) {
     return r;
 }
 
-} // namespace
-
-double GameSin(double x) {
+// sin(x + shift * pi/2): the quadrant of the reduced argument, moved on by
+// shift, picks the kernel and the sign.
+double ShiftedSine(double x, int shift) {
     if (!std::isfinite(x))
         return std::numeric_limits<double>::quiet_NaN();
     int q = 0;
     const double r = Reduce(x, q);
-    switch (q) {
+    switch ((q + shift) % 4) {
     case 0:
         return SinKernel(r);
     case 1:
@@ -73,21 +73,14 @@ double GameSin(double x) {
     }
 }
 
+} // namespace
+
+double GameSin(double x) {
+    return ShiftedSine(x, 0);
+}
+
 double GameCos(double x) {
-    if (!std::isfinite(x))
-        return std::numeric_limits<double>::quiet_NaN();
-    int q = 0;
-    const double r = Reduce(x, q);
-    switch (q) {
-    case 0:
-        return CosKernel(r);
-    case 1:
-        return -SinKernel(r);
-    case 2:
-        return -CosKernel(r);
-    default:
-        return SinKernel(r);
-    }
+    return ShiftedSine(x, 1);
 }
 
 double GameSinDegrees(double degrees) {

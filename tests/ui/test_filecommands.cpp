@@ -1,5 +1,6 @@
 #include "Dovrane.h"
 #include "EditorFixture.h"
+#include "FaultStaging.h"
 #include "Fonts.h"
 #include "Module1.h"
 #include "StageFile.h"
@@ -22,14 +23,7 @@ using namespace dovrane;
 using namespace dovrane::test;
 using Result = CommonDialog::Result;
 
-namespace {
-
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-} // namespace
+namespace {} // namespace
 
 class TestFileCommands : public QObject, protected EditorFixture {
     Q_OBJECT

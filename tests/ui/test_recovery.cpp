@@ -4,6 +4,7 @@
 // not read whole.
 #include "Dovrane.h"
 #include "EditorFixture.h"
+#include "FaultStaging.h"
 #include "Fonts.h"
 #include "Module1.h"
 #include "Recovery.h"
@@ -23,16 +24,6 @@ using namespace dovrane::test;
 using Result = CommonDialog::Result;
 
 namespace {
-
-QByteArray ReadAll(const QString& name) {
-    QFile f(name);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
-}
-
-bool WriteBytes(const QString& name, const QByteArray& bytes) {
-    QFile f(name);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 unsigned ModeOf(const QString& name) {
     struct stat st {};
