@@ -358,23 +358,28 @@ void AnalysisWindow::ShowPlayer(int player, const PlayerFigures* figures) {
         histograms_[std::size_t(player)]->SetTimes({});
         return;
     }
-    const SimulationResult& s = figures->summary;
+    const QStringList texts = FigureTexts(figures->summary);
+    for (int r = 0; r < RowCount; ++r)
+        cells[std::size_t(r)]->setText(texts[r]);
+    histograms_[std::size_t(player)]->SetTimes(figures->clearSeconds);
+}
+
+QStringList AnalysisWindow::FigureTexts(const SimulationResult& s) {
     const double limit = s.timeLimitSeconds;
-    cells[ClearShare]->setText(QStringLiteral("%1 %").arg(std::lround(s.clearedShare * 100)));
+    QStringList texts;
+    texts << QStringLiteral("%1 %").arg(std::lround(s.clearedShare * 100));
     if (s.clearedRuns == 0) {
         // Nothing cleared: no time to tell.
-        cells[MedianTime]->setText(QStringLiteral("—"));
-        cells[TimeRange]->setText(QStringLiteral("—"));
-        cells[LastTenth]->setText(QStringLiteral("—"));
+        texts << QStringLiteral("—") << QStringLiteral("—");
     } else {
-        cells[MedianTime]->setText(TimeOrBeyond(s.medianClearSeconds, limit));
-        cells[TimeRange]->setText(QStringLiteral("%1 – %2").arg(
-            TimeOrBeyond(s.p10ClearSeconds, limit), TimeOrBeyond(s.p90ClearSeconds, limit)));
-        cells[LastTenth]->setText(TimeOrBeyond(s.lastTenthSeconds, limit));
+        texts << TimeOrBeyond(s.medianClearSeconds, limit)
+              << QStringLiteral("%1 – %2").arg(TimeOrBeyond(s.p10ClearSeconds, limit),
+                                               TimeOrBeyond(s.p90ClearSeconds, limit));
     }
-    cells[BallsLost]->setText(QString::number(s.ballsLostPerMinute, 'f', 2));
-    cells[Games]->setText(QStringLiteral("%1 / %2").arg(s.runs).arg(AnalysisGames));
-    histograms_[std::size_t(player)]->SetTimes(figures->clearSeconds);
+    texts << QString::number(s.ballsLostPerMinute, 'f', 2);
+    texts << (s.clearedRuns == 0 ? QStringLiteral("—") : TimeOrBeyond(s.lastTenthSeconds, limit));
+    texts << QStringLiteral("%1 / %2").arg(s.runs).arg(AnalysisGames);
+    return texts;
 }
 
 void AnalysisWindow::ShowFigures() {

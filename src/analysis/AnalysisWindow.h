@@ -61,6 +61,11 @@ class AnalysisWindow : public QWidget {
     // The tint for a heat from 0 to 1, translucent so that the brick's own
     // colour shows through.
     static QColor HeatColor(float heat);
+    // The texts of a player's column from the top: clear share, median clear
+    // time, its 10-90 % range, balls lost per minute, the time of the last
+    // tenth, and the games they rest on. Times past the limit read
+    // "> 2:00:00"; where no game cleared, no time is given.
+    static QStringList FigureTexts(const SimulationResult& figures);
 
   signals:
     // The heat map's figures changed, or it was switched on or off.

@@ -391,7 +391,9 @@ void Dovrane::play_Click() {
 
 void Dovrane::playSettings_Click() {
     PlaySettingsDialog dialog(this);
-    dialog.exec();
+    // The difficulty figures are measured with these rules too.
+    if (dialog.exec() == QDialog::Accepted && analysisWindow_ && analysisWindow_->isVisible())
+        analysisWindow_->SetStageNow(stage_->Table());
 }
 
 AnalysisWindow* Dovrane::AnalysisWindowShown() const {

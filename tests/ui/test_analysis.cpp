@@ -13,6 +13,8 @@
 #include <QProgressBar>
 #include <QtTest>
 
+#include <optional>
+
 using namespace dovrane;
 using namespace dovrane::test;
 
@@ -58,7 +60,7 @@ class TestAnalysis : public QObject, protected EditorFixture {
     void f6OpensTheWindowWithFiguresOfBothPlayers() {
         setStage({CellBrick(5, 30, 1), CellBrick(6, 30, 2)});
         w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QTRY_COMPARE(QApplication::activeWindow(), w.get());
         QTest::keyClick(w.get(), Qt::Key_F6);
         QVERIFY(analysis());
         QVERIFY(analysis()->isVisible());
@@ -78,7 +80,7 @@ class TestAnalysis : public QObject, protected EditorFixture {
         // F6 again brings the same window forward.
         AnalysisWindow* first = analysis();
         w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QTRY_COMPARE(QApplication::activeWindow(), w.get());
         QTest::keyClick(w.get(), Qt::Key_F6);
         QCOMPARE(analysis(), first);
         // Figures that update leave the keyboard with the editor.
@@ -96,6 +98,44 @@ class TestAnalysis : public QObject, protected EditorFixture {
                  QStringLiteral("ブロックがありません"));
         QTest::qWait(100);
         QCOMPARE(analysis()->GamesPlayed(), 0);
+    }
+
+    void figureTexts_data() {
+        QTest::addColumn<int>("cleared");
+        QTest::addColumn<std::optional<double>>("p10");
+        QTest::addColumn<std::optional<double>>("median");
+        QTest::addColumn<std::optional<double>>("p90");
+        QTest::addColumn<std::optional<double>>("lastTenth");
+        QTest::addColumn<QStringList>("texts");
+        const std::optional<double> beyond;
+        QTest::newRow("all cleared")
+            << 200 << std::optional(61.4) << std::optional(95.0) << std::optional(3725.0)
+            << std::optional(20.0)
+            << QStringList{"100 %", "1:35", "1:01 – 1:02:05", "0.50", "0:20", "200 / 200"};
+        QTest::newRow("half past the limit")
+            << 100 << std::optional(30.0) << beyond << beyond << beyond
+            << QStringList{"50 %", "> 2:00:00", "0:30 – > 2:00:00",
+                           "0.50", "> 2:00:00", "200 / 200"};
+        QTest::newRow("none cleared") << 0 << beyond << beyond << beyond << beyond
+                                      << QStringList{"0 %", "—", "—", "0.50", "—", "200 / 200"};
+    }
+    void figureTexts() {
+        QFETCH(int, cleared);
+        SimulationResult s;
+        s.timeLimitSeconds = 7200;
+        s.runs = 200;
+        s.clearedRuns = cleared;
+        s.clearedShare = cleared / 200.0;
+        QFETCH(std::optional<double>, p10);
+        QFETCH(std::optional<double>, median);
+        QFETCH(std::optional<double>, p90);
+        QFETCH(std::optional<double>, lastTenth);
+        s.p10ClearSeconds = p10;
+        s.medianClearSeconds = median;
+        s.p90ClearSeconds = p90;
+        s.lastTenthSeconds = lastTenth;
+        s.ballsLostPerMinute = 0.5;
+        QTEST(AnalysisWindow::FigureTexts(s), "texts");
     }
 
     void editsRestartAndUndoShowsKeptFiguresWithoutGames() {
@@ -143,7 +183,9 @@ class TestAnalysis : public QObject, protected EditorFixture {
 
         w->analysis_Click();
         QTRY_VERIFY_WITH_TIMEOUT(finished(), GamesTimeout);
-        w->heatMap_Click(); // Ctrl+T
+        w->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), w.get());
+        QTest::keyClick(w.get(), Qt::Key_T, Qt::ControlModifier);
         QVERIFY(analysis()->HeatMapShown());
         QCOMPARE(ItemOf(w, "heatMap")->Checked(), std::int16_t(-1));
         QVERIFY(analysis()->Heat()[1] >= 0);
