@@ -7,6 +7,7 @@
 #include "MenuItem.h"
 #include "UiTest.h"
 
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -89,6 +90,23 @@ class TestAnalysis : public QObject, protected EditorFixture {
         QTRY_VERIFY_WITH_TIMEOUT(analysis()->Running(), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(finished(), GamesTimeout);
         QCOMPARE(QApplication::activeWindow(), w.get());
+    }
+
+    void theRandomPlayerOnRequest() {
+        setStage({CellBrick(5, 30, 1)});
+        w->analysis_Click();
+        QTRY_VERIFY_WITH_TIMEOUT(finished(), GamesTimeout);
+        const int played = analysis()->GamesPlayed();
+        auto* random = analysis()->findChild<QCheckBox*>(QStringLiteral("showRandom"));
+        auto* clearShare = analysis()->findChild<QLabel*>(QStringLiteral("random_0"));
+        QVERIFY(!clearShare->isVisible());
+        random->setChecked(true);
+        QTRY_VERIFY_WITH_TIMEOUT(finished(), GamesTimeout);
+        QVERIFY(clearShare->isVisible());
+        QCOMPARE(analysis()->GamesShown(PlayerKind::Random), AnalysisGames);
+        // Only the random player's games: the others' are kept.
+        QCOMPARE(analysis()->GamesPlayed(), played + AnalysisGames);
+        QVERIFY(clearShare->text().endsWith(QStringLiteral(" %")));
     }
 
     void anEmptyStageRunsNothing() {
