@@ -275,6 +275,16 @@ void AnalysisWindow::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
+void AnalysisWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    emit HeatMapChanged();
+}
+
+void AnalysisWindow::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    emit HeatMapChanged();
+}
+
 void AnalysisWindow::Restart() {
     StopGames();
     restartTimer_->stop();

@@ -73,6 +73,9 @@ class AnalysisWindow : public QWidget {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    // The heat map shows only while the window does.
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
   private:
     struct Job; // one stage's games

@@ -220,6 +220,15 @@ class TestAnalysis : public QObject, protected EditorFixture {
         QCOMPARE(saved.readAll(), bytesBefore);
         saved.close();
 
+        // Closing the window takes the tint away; opening it brings it back.
+        analysis()->close();
+        QCoreApplication::processEvents();
+        QCOMPARE(CanvasOf(w)->grab().toImage(), shownBefore);
+        w->analysis_Click();
+        QVERIFY(finished()); // the figures were kept
+        QCoreApplication::processEvents();
+        QCOMPARE(CanvasOf(w)->grab().toImage(), shownWithHeat);
+
         // Off again: the canvas shows what it showed.
         w->heatMap_Click();
         QVERIFY(!analysis()->HeatMapShown());
