@@ -141,6 +141,7 @@ struct AnalysisWindow::Job {
     // The window's thread alone touches these.
     std::array<std::vector<RunResult>, PlayerColumns> runs;
     std::array<int, PlayerColumns> batchesLeft{};
+    int summariesLeft = 0; // figures being worked out on the pool
     int gamesToPlay = 0;
     int gamesDone = 0;
 };
@@ -294,7 +295,9 @@ void AnalysisWindow::Restart() {
     shown_ = {};
 
     // A stage with no brick in play plays no game.
-    if (Summarize(table_, AnalysisOptions(PlayerKind::Casual, settings_), {}).nothingToPlay) {
+    nothingToPlay_ =
+        Summarize(table_, AnalysisOptions(PlayerKind::Casual, settings_), {}).nothingToPlay;
+    if (nothingToPlay_) {
         ShowFigures();
         return;
     }
@@ -348,14 +351,43 @@ void AnalysisWindow::BatchDone(const std::shared_ptr<Job>& job, int player,
         return; // a stage that is no longer shown
     auto& mine = job->runs[std::size_t(player)];
     job->gamesDone += static_cast<int>(runs.size());
+    --job->batchesLeft[std::size_t(player)];
     mine.insert(mine.end(), std::make_move_iterator(runs.begin()),
                 std::make_move_iterator(runs.end()));
-    const SimulationOptions options = AnalysisOptions(Players[std::size_t(player)], job->settings);
-    shown_[std::size_t(player)] = FiguresOf(job->table, options, mine);
-    hasFigures_[std::size_t(player)] = true;
-    if (--job->batchesLeft[std::size_t(player)] == 0)
-        cache_.Store(job->key, Players[std::size_t(player)], shown_[std::size_t(player)]);
-    if (job->gamesDone >= job->gamesToPlay)
+    // The figures over all runs so far are worked out on the pool, ahead of
+    // the games waiting there, so that the window's thread stays free.
+    auto all = std::make_shared<std::vector<RunResult>>(mine);
+    ++job->summariesLeft;
+    pool_.start(
+        [this, job, player, all] {
+            if (job->stop)
+                return;
+            const SimulationOptions options =
+                AnalysisOptions(Players[std::size_t(player)], job->settings);
+            auto figures = std::make_shared<PlayerFigures>(FiguresOf(job->table, options, *all));
+            QMetaObject::invokeMethod(
+                this, [this, job, player, figures] { FiguresDone(job, player, *figures); },
+                Qt::QueuedConnection);
+        },
+        1);
+    ShowFigures();
+}
+
+void AnalysisWindow::FiguresDone(const std::shared_ptr<Job>& job, int player,
+                                 PlayerFigures figures) {
+    if (job != job_)
+        return;
+    --job->summariesLeft;
+    auto& shown = shown_[std::size_t(player)];
+    // Figures over more games replace those over fewer, whatever the order
+    // in which the pool finished them.
+    if (!hasFigures_[std::size_t(player)] || figures.summary.runs > shown.summary.runs) {
+        shown = std::move(figures);
+        hasFigures_[std::size_t(player)] = true;
+        if (shown.summary.runs >= AnalysisGames)
+            cache_.Store(job->key, Players[std::size_t(player)], shown);
+    }
+    if (job->gamesDone >= job->gamesToPlay && job->summariesLeft == 0)
         job_.reset();
     ShowFigures();
 }
@@ -393,8 +425,7 @@ QStringList AnalysisWindow::FigureTexts(const SimulationResult& s) {
 }
 
 void AnalysisWindow::ShowFigures() {
-    const bool nothing =
-        Summarize(table_, AnalysisOptions(PlayerKind::Casual, settings_), {}).nothingToPlay;
+    const bool nothing = nothingToPlay_;
     status_->setText(nothing ? QStringLiteral("ブロックがありません") : QString());
     figures_->setVisible(!nothing);
     settingsText_->setText(SettingsText(settings_));

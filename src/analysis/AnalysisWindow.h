@@ -82,6 +82,7 @@ class AnalysisWindow : public QWidget {
     void Restart();
     void StopGames();
     void BatchDone(const std::shared_ptr<Job>& job, int player, std::vector<RunResult> runs);
+    void FiguresDone(const std::shared_ptr<Job>& job, int player, PlayerFigures figures);
     void ShowFigures();
     void ShowPlayer(int player, const PlayerFigures* figures);
     void UpdateHeat();
@@ -92,6 +93,7 @@ class AnalysisWindow : public QWidget {
     BrickTable table_{};
     GameSettings settings_;
     std::uint64_t key_ = 0;
+    bool nothingToPlay_ = true;
     std::shared_ptr<Job> job_; // null when no games run
     AnalysisCache cache_;
     std::array<PlayerFigures, PlayerColumns> shown_{};
