@@ -142,6 +142,10 @@ struct AnalysisWindow::Job {
     std::array<std::vector<RunResult>, PlayerColumns> runs;
     std::array<int, PlayerColumns> batchesLeft{};
     int summariesLeft = 0; // figures being worked out on the pool
+    // One summary per player at a time; runs that come meanwhile wait for
+    // the next.
+    std::array<bool, PlayerColumns> summarizing{};
+    std::array<bool, PlayerColumns> newRuns{};
     int gamesToPlay = 0;
     int gamesDone = 0;
 };
@@ -354,9 +358,18 @@ void AnalysisWindow::BatchDone(const std::shared_ptr<Job>& job, int player,
     --job->batchesLeft[std::size_t(player)];
     mine.insert(mine.end(), std::make_move_iterator(runs.begin()),
                 std::make_move_iterator(runs.end()));
-    // The figures over all runs so far are worked out on the pool, ahead of
-    // the games waiting there, so that the window's thread stays free.
-    auto all = std::make_shared<std::vector<RunResult>>(mine);
+    if (job->summarizing[std::size_t(player)])
+        job->newRuns[std::size_t(player)] = true;
+    else
+        SummarizeRuns(job, player);
+    ShowFigures();
+}
+
+void AnalysisWindow::SummarizeRuns(const std::shared_ptr<Job>& job, int player) {
+    // On the pool, ahead of the games waiting there, so that the window's
+    // thread stays free.
+    auto all = std::make_shared<std::vector<RunResult>>(job->runs[std::size_t(player)]);
+    job->summarizing[std::size_t(player)] = true;
     ++job->summariesLeft;
     pool_.start(
         [this, job, player, all] {
@@ -370,7 +383,6 @@ void AnalysisWindow::BatchDone(const std::shared_ptr<Job>& job, int player,
                 Qt::QueuedConnection);
         },
         1);
-    ShowFigures();
 }
 
 void AnalysisWindow::FiguresDone(const std::shared_ptr<Job>& job, int player,
@@ -378,6 +390,11 @@ void AnalysisWindow::FiguresDone(const std::shared_ptr<Job>& job, int player,
     if (job != job_)
         return;
     --job->summariesLeft;
+    job->summarizing[std::size_t(player)] = false;
+    if (job->newRuns[std::size_t(player)]) {
+        job->newRuns[std::size_t(player)] = false;
+        SummarizeRuns(job, player);
+    }
     auto& shown = shown_[std::size_t(player)];
     // Figures over more games replace those over fewer, whatever the order
     // in which the pool finished them.

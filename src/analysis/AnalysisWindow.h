@@ -82,6 +82,8 @@ class AnalysisWindow : public QWidget {
     void Restart();
     void StopGames();
     void BatchDone(const std::shared_ptr<Job>& job, int player, std::vector<RunResult> runs);
+    // Works out a player's figures over the runs so far on the pool.
+    void SummarizeRuns(const std::shared_ptr<Job>& job, int player);
     void FiguresDone(const std::shared_ptr<Job>& job, int player, PlayerFigures figures);
     void ShowFigures();
     void ShowPlayer(int player, const PlayerFigures* figures);
