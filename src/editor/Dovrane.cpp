@@ -1,5 +1,6 @@
 #include "Dovrane.h"
 
+#include "AnalysisWindow.h"
 #include "Canvas.h"
 #include "Colors.h"
 #include "EditingController.h"
@@ -15,6 +16,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QMenuBar>
+#include <QPainter>
 #include <QScreen>
 #include <QTimer>
 
@@ -46,9 +48,16 @@ Dovrane::Dovrane(QWidget* parent) : QMainWindow(parent) {
     Picture1->move(4, 8);
     Picture1->SetBackColor(CanvasBackColor);
     Picture1->SetToolTipSource([this](int x, int y) { return BrickToolTip(x, y); });
+    Picture1->SetUnderlay([this](QPainter& painter) { PaintHeatMap(painter); });
 
     stage_ = new StageDocument(this);
     connect(stage_, &StageDocument::TableChanged, this, &Dovrane::StageChanged);
+    // Every change of the stage, an edit, undo, Open or Clear All, restarts
+    // the difficulty window's games after its short pause.
+    connect(stage_, &StageDocument::TableChanged, this, [this] {
+        if (analysisWindow_ && analysisWindow_->isVisible())
+            analysisWindow_->SetStage(stage_->Table());
+    });
     recovery_ = std::make_unique<Recovery>(*stage_);
     editing_ = new EditingController(*stage_, *Picture1, &Module1::CurrentBrush, this);
     connect(editing_, &EditingController::CanvasPainted, this, &Dovrane::ScheduleRedraw);
@@ -144,7 +153,18 @@ void Dovrane::BuildMenus() {
               &Dovrane::showHardness_Click,
               &Dovrane::showHardness},
              {"play", "試遊(&P)", {key(Qt::Key_F5)}, &Dovrane::play_Click, nullptr, true},
-             {"playSettings", "試遊の設定(&S)...", {}, &Dovrane::playSettings_Click}});
+             {"playSettings", "試遊の設定(&S)...", {}, &Dovrane::playSettings_Click},
+             {"analysis",
+              "難易度を分析(&A)",
+              {key(Qt::Key_F6)},
+              &Dovrane::analysis_Click,
+              nullptr,
+              true},
+             {"heatMap",
+              "ヒートマップ(&T)",
+              {key(Qt::CTRL | Qt::Key_T)},
+              &Dovrane::heatMap_Click,
+              &Dovrane::heatMap}});
     // Undo and redo, then the selection's commands, come after the specified
     // items, which keep their places.
     QMenu* edit =
@@ -371,7 +391,69 @@ void Dovrane::play_Click() {
 
 void Dovrane::playSettings_Click() {
     PlaySettingsDialog dialog(this);
-    dialog.exec();
+    // The difficulty figures are measured with these rules too.
+    if (dialog.exec() == QDialog::Accepted && analysisWindow_ && analysisWindow_->isVisible())
+        analysisWindow_->SetStageNow(stage_->Table());
+}
+
+AnalysisWindow* Dovrane::AnalysisWindowShown() const {
+    return analysisWindow_;
+}
+
+void Dovrane::OpenAnalysisWindow() {
+    if (!analysisWindow_) {
+        analysisWindow_ = new AnalysisWindow(this);
+        connect(analysisWindow_, &AnalysisWindow::HeatMapChanged, this, &Dovrane::HeatMapChanged);
+        analysisWindow_->adjustSize();
+        // Beside the editor, on its left if the right has no room.
+        const QRect room = screen()->availableGeometry();
+        QPoint at = frameGeometry().topRight() + QPoint(16, 0);
+        if (at.x() + analysisWindow_->width() > room.right())
+            at.setX(std::max(room.left(), frameGeometry().left() - 16 - analysisWindow_->width()));
+        analysisWindow_->move(at);
+    }
+    const bool wasVisible = analysisWindow_->isVisible();
+    analysisWindow_->show();
+    analysisWindow_->raise();
+    if (!wasVisible)
+        analysisWindow_->SetStageNow(stage_->Table());
+}
+
+void Dovrane::analysis_Click() {
+    OpenAnalysisWindow();
+}
+
+void Dovrane::heatMap_Click() {
+    const bool on = !(analysisWindow_ && analysisWindow_->HeatMapShown());
+    OpenAnalysisWindow();
+    analysisWindow_->SetHeatMapShown(on);
+}
+
+void Dovrane::HeatMapChanged() {
+    heatMap->SetChecked(analysisWindow_ && analysisWindow_->HeatMapShown() ? -1 : 0);
+    Picture1->update();
+}
+
+void Dovrane::PaintHeatMap(QPainter& painter) const {
+    if (!analysisWindow_ || !analysisWindow_->isVisible() || !analysisWindow_->HeatMapShown())
+        return;
+    const std::vector<float>& heat = analysisWindow_->Heat();
+    const BrickTable& table = stage_->Table();
+    const QRect canvas(0, 0, CanvasWidth, CanvasHeight);
+    for (std::size_t slot = 0; slot < table.size() && slot < heat.size(); ++slot) {
+        if (table[slot].Hardness == 0 || heat[slot] < 0)
+            continue;
+        const PaintedBox b = BoxOf(table[slot]);
+        const auto clip = [](std::int64_t v) {
+            return static_cast<int>(std::clamp<std::int64_t>(v, -1, 4096));
+        };
+        const QRect box =
+            QRect(QPoint(clip(std::min(b.left, b.right)), clip(std::min(b.top, b.bottom))),
+                  QPoint(clip(std::max(b.left, b.right)), clip(std::max(b.top, b.bottom)))) &
+            canvas;
+        if (!box.isEmpty())
+            painter.fillRect(box, AnalysisWindow::HeatColor(heat[slot]));
+    }
 }
 
 void Dovrane::closeEvent(QCloseEvent* event) {
@@ -380,6 +462,8 @@ void Dovrane::closeEvent(QCloseEvent* event) {
         palette->close();
     if (playWindow_)
         playWindow_->close();
+    if (analysisWindow_)
+        analysisWindow_->close(); // stops its games
     Timer1->stop();
     event->accept();
 }

@@ -18,6 +18,7 @@
 
 class QDropEvent;
 class QMenu;
+class QPainter;
 class QTimer;
 
 namespace dovrane {
@@ -25,6 +26,7 @@ namespace dovrane {
 class Canvas;
 class EditingController;
 class FormLabel;
+class AnalysisWindow;
 class MenuItem;
 class PlayWindow;
 class Recovery;
@@ -73,6 +75,13 @@ class Dovrane : public QMainWindow {
     PlayWindow* PlayWindowShown() const;
     // Asks for the play window's rules; they apply from its next start.
     void playSettings_Click();
+    // Opens or brings forward the difficulty window, which then follows the
+    // stage; it does not take the keyboard from the canvas.
+    void analysis_Click();
+    AnalysisWindow* AnalysisWindowShown() const;
+    // The heat map over the canvas on or off (opening the difficulty window,
+    // whose figures it shows).
+    void heatMap_Click();
 
     // The Tool menu: the tool that the mouse uses (one of ToolIndex), and
     // mirror painting on or off.
@@ -147,6 +156,10 @@ class Dovrane : public QMainWindow {
     // Empties the selected cells as one step named step.
     void DeleteSelection(const QString& step);
     void Flip(FlipAxis axis, const QString& step);
+    void OpenAnalysisWindow();
+    // Tints the bricks over the kept image by the difficulty window's heat.
+    void PaintHeatMap(QPainter& painter) const;
+    void HeatMapChanged();
 
     StageDocument* stage_ = nullptr;
     EditingController* editing_ = nullptr;
@@ -162,6 +175,7 @@ class Dovrane : public QMainWindow {
     MenuItem* copy = nullptr;         // "コピー(&Y)"
     MenuItem* erase = nullptr;        // "削除(&E)"
     MenuItem* mirror = nullptr;       // "左右対称(&M)"
+    MenuItem* heatMap = nullptr;      // "ヒートマップ(&T)"
     std::array<MenuItem*, ToolCount> toolItems_{};
     int toolIndex_ = PenIndex;
     std::unique_ptr<CommonDialog> CommonDialog1;
@@ -170,6 +184,7 @@ class Dovrane : public QMainWindow {
 
     bool redrawDue_ = true;
     QPointer<PlayWindow> playWindow_;
+    QPointer<AnalysisWindow> analysisWindow_;
 };
 
 } // namespace dovrane

@@ -146,6 +146,11 @@ void Canvas::paintEvent(QPaintEvent* event) {
         drawFrame(&painter);
     painter.setClipRect(contentsRect());
     painter.translate(ClientOrigin());
+    if (underlay_) {
+        painter.save();
+        underlay_(painter);
+        painter.restore();
+    }
     if (overlay_) {
         painter.save();
         overlay_(painter);

@@ -80,6 +80,9 @@ class Canvas : public QFrame {
     // what is shown but is not part of the picture, as a tool's preview.
     using Overlay = std::function<void(QPainter&)>;
     void SetOverlay(Overlay overlay) { overlay_ = std::move(overlay); }
+    // A second layer of the same kind, drawn under the overlay: figures
+    // shown over the bricks, as the heat map, beneath a tool's preview.
+    void SetUnderlay(Overlay underlay) { underlay_ = std::move(underlay); }
     // Asks for a client-area rectangle to be painted again.
     void UpdateArea(const QRect& area);
 
@@ -125,6 +128,7 @@ class Canvas : public QFrame {
     QRect cursorBox_;
     bool cursorShown_ = false;
     Overlay overlay_;
+    Overlay underlay_;
     ToolTipSource toolTipSource_;
     // The boxes changed in the current batch, in the order they changed, and
     // room for the regions made of them.

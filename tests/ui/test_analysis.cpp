@@ -1,0 +1,257 @@
+// The difficulty window, driven from the editor as a designer uses it: F6,
+// edits and undo while it is open, the heat map over the canvas, and closing
+// the editor while games run.
+#include "AnalysisWindow.h"
+#include "Dovrane.h"
+#include "EditorFixture.h"
+#include "MenuItem.h"
+#include "UiTest.h"
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QtTest>
+
+#include <optional>
+
+using namespace dovrane;
+using namespace dovrane::test;
+
+namespace {
+
+constexpr int GamesTimeout = 120000; // ms: a debug build under a sanitizer is slow
+
+Brick CellBrick(int column, int row, int hardness) {
+    return PlacedBrick(row * 12 + column, Brush{0x000000FF, static_cast<std::uint8_t>(hardness)});
+}
+
+} // namespace
+
+class TestAnalysis : public QObject, protected EditorFixture {
+    Q_OBJECT
+
+    AnalysisWindow* analysis() const { return w->AnalysisWindowShown(); }
+    QString cell(const char* player, int row) const {
+        auto* label = analysis()->findChild<QLabel*>(QStringLiteral("%1_%2").arg(player).arg(row));
+        return label ? label->text() : QStringLiteral("(none)");
+    }
+    // Every figure of both players, as the window shows them.
+    QStringList figures() const {
+        QStringList all;
+        for (const char* player : {"expert", "casual"})
+            for (int row = 0; row < 6; ++row)
+                all << cell(player, row);
+        return all;
+    }
+    void setStage(std::initializer_list<Brick> bricks) {
+        BrickTable t{};
+        int slot = 0;
+        for (const Brick& b : bricks)
+            t[static_cast<std::size_t>(slot++)] = b;
+        DocumentOf(w)->Replace(t, QString());
+    }
+    bool finished() const { return analysis() && !analysis()->Running(); }
+
+  private slots:
+    void init() { QVERIFY(OpenEditor()); }
+    void cleanup() { CloseEditor(); }
+
+    void f6OpensTheWindowWithFiguresOfBothPlayers() {
+        setStage({CellBrick(5, 30, 1), CellBrick(6, 30, 2)});
+        w->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), w.get());
+        QTest::keyClick(w.get(), Qt::Key_F6);
+        QVERIFY(analysis());
+        QVERIFY(analysis()->isVisible());
+        QCOMPARE(analysis()->windowTitle(), QStringLiteral("難易度の分析"));
+        QTRY_VERIFY_WITH_TIMEOUT(finished(), GamesTimeout);
+        QCOMPARE(analysis()->GamesShown(PlayerKind::Expert), AnalysisGames);
+        QCOMPARE(analysis()->GamesShown(PlayerKind::Casual), AnalysisGames);
+        QCOMPARE(analysis()->GamesShown(PlayerKind::Random), 0); // only on request
+        QCOMPARE(cell("expert", 5), QStringLiteral("200 / 200"));
+        QVERIFY(cell("expert", 0).endsWith(QStringLiteral(" %")));
+        QVERIFY(cell("casual", 1).contains(QLatin1Char(':')));
+        QVERIFY(!analysis()->findChild<QProgressBar*>(QStringLiteral("progress"))->isVisible());
+        QVERIFY(analysis()
+                    ->findChild<QLabel*>(QStringLiteral("settings"))
+                    ->text()
+                    .startsWith(QStringLiteral("試遊の設定")));
+        // F6 again brings the same window forward.
+        AnalysisWindow* first = analysis();
+        w->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), w.get());
+        QTest::keyClick(w.get(), Qt::Key_F6);
+        QCOMPARE(analysis(), first);
+        // Figures that update leave the keyboard with the editor.
+        DocumentOf(w)->SetSlot(100, CellBrick(4, 2, 3));
+        DocumentOf(w)->EndStroke(QStringLiteral("ペン"));
+        QTRY_VERIFY_WITH_TIMEOUT(analysis()->Running(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(finished(), GamesTimeout);
+        QCOMPARE(QApplication::activeWindow(), w.get());
+    }
+
+    void theRandomPlayerOnRequest() {
+        setStage({CellBrick(5, 30, 1)});
+        w->analysis_Click();
+        QTRY_VERIFY_WITH_TIMEOUT(finished(), GamesTimeout);
+        const int played = analysis()->GamesPlayed();
+        auto* random = analysis()->findChild<QCheckBox*>(QStringLiteral("showRandom"));
+        auto* clearShare = analysis()->findChild<QLabel*>(QStringLiteral("random_0"));
+        QVERIFY(!clearShare->isVisible());
+        random->setChecked(true);
+        QTRY_VERIFY_WITH_TIMEOUT(finished(), GamesTimeout);
+        QVERIFY(clearShare->isVisible());
+        QCOMPARE(analysis()->GamesShown(PlayerKind::Random), AnalysisGames);
+        // Only the random player's games: the others' are kept.
+        QCOMPARE(analysis()->GamesPlayed(), played + AnalysisGames);
+        QVERIFY(clearShare->text().endsWith(QStringLiteral(" %")));
+    }
+
+    void anEmptyStageRunsNothing() {
+        w->analysis_Click();
+        QVERIFY(finished());
+        QCOMPARE(analysis()->findChild<QLabel*>(QStringLiteral("status"))->text(),
+                 QStringLiteral("ブロックがありません"));
+        QTest::qWait(100);
+        QCOMPARE(analysis()->GamesPlayed(), 0);
+    }
+
+    void figureTexts_data() {
+        QTest::addColumn<int>("cleared");
+        QTest::addColumn<std::optional<double>>("p10");
+        QTest::addColumn<std::optional<double>>("median");
+        QTest::addColumn<std::optional<double>>("p90");
+        QTest::addColumn<std::optional<double>>("lastTenth");
+        QTest::addColumn<QStringList>("texts");
+        const std::optional<double> beyond;
+        QTest::newRow("all cleared")
+            << 200 << std::optional(61.4) << std::optional(95.0) << std::optional(3725.0)
+            << std::optional(20.0)
+            << QStringList{"100 %", "1:35", "1:01 – 1:02:05", "0.50", "0:20", "200 / 200"};
+        QTest::newRow("half past the limit")
+            << 100 << std::optional(30.0) << beyond << beyond << beyond
+            << QStringList{"50 %", "> 2:00:00", "0:30 – > 2:00:00",
+                           "0.50", "> 2:00:00", "200 / 200"};
+        QTest::newRow("none cleared") << 0 << beyond << beyond << beyond << beyond
+                                      << QStringList{"0 %", "—", "—", "0.50", "—", "200 / 200"};
+    }
+    void figureTexts() {
+        QFETCH(int, cleared);
+        SimulationResult s;
+        s.timeLimitSeconds = 7200;
+        s.runs = 200;
+        s.clearedRuns = cleared;
+        s.clearedShare = cleared / 200.0;
+        QFETCH(std::optional<double>, p10);
+        QFETCH(std::optional<double>, median);
+        QFETCH(std::optional<double>, p90);
+        QFETCH(std::optional<double>, lastTenth);
+        s.p10ClearSeconds = p10;
+        s.medianClearSeconds = median;
+        s.p90ClearSeconds = p90;
+        s.lastTenthSeconds = lastTenth;
+        s.ballsLostPerMinute = 0.5;
+        QTEST(AnalysisWindow::FigureTexts(s), "texts");
+    }
+
+    void editsRestartAndUndoShowsKeptFiguresWithoutGames() {
+        setStage({CellBrick(5, 30, 1)});
+        w->analysis_Click();
+        QTRY_VERIFY_WITH_TIMEOUT(finished(), GamesTimeout);
+        const QStringList before = figures();
+        const int played = analysis()->GamesPlayed();
+        QCOMPARE(played, 2 * AnalysisGames);
+
+        // An edit: the games start again after the pause, and the figures change.
+        DocumentOf(w)->SetSlot(100, CellBrick(4, 2, 3));
+        DocumentOf(w)->EndStroke(QStringLiteral("ペン"));
+        QVERIFY(finished()); // not yet: the pause first
+        QTRY_VERIFY_WITH_TIMEOUT(analysis()->Running(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(finished(), GamesTimeout);
+        QCOMPARE(analysis()->GamesPlayed(), played + 2 * AnalysisGames);
+        const QStringList edited = figures();
+        QVERIFY(edited != before);
+
+        // Undo: the kept figures, and not a game played.
+        w->undo_Click();
+        QTRY_COMPARE_WITH_TIMEOUT(figures(), before, 5000);
+        QTest::qWait(AnalysisWindow::RestartDelay + 100);
+        QCOMPARE(figures(), before);
+        QVERIFY(finished());
+        QCOMPARE(analysis()->GamesPlayed(), played + 2 * AnalysisGames);
+        // And redo the same.
+        w->redo_Click();
+        QTRY_COMPARE_WITH_TIMEOUT(figures(), edited, 5000);
+        QCOMPARE(analysis()->GamesPlayed(), played + 2 * AnalysisGames);
+    }
+
+    void theHeatMapTintsTheCanvasAndNotTheFile() {
+        setStage({CellBrick(5, 30, 1), CellBrick(2, 3, 4), CellBrick(9, 10, 2)});
+        tick();
+        const QString file = path(QStringLiteral("heat.DAT"));
+        QVERIFY(DocumentOf(w)->SaveAs(file));
+        QFile saved(file);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QByteArray bytesBefore = saved.readAll();
+        saved.close();
+        const QImage keptBefore = CanvasOf(w)->Image();
+        const QImage shownBefore = CanvasOf(w)->grab().toImage();
+
+        w->analysis_Click();
+        QTRY_VERIFY_WITH_TIMEOUT(finished(), GamesTimeout);
+        w->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), w.get());
+        QTest::keyClick(w.get(), Qt::Key_T, Qt::ControlModifier);
+        QVERIFY(analysis()->HeatMapShown());
+        QCOMPARE(ItemOf(w, "heatMap")->Checked(), std::int16_t(-1));
+        QVERIFY(analysis()->Heat()[1] >= 0);
+        QCoreApplication::processEvents();
+        const QImage shownWithHeat = CanvasOf(w)->grab().toImage();
+        QVERIFY(shownWithHeat != shownBefore);
+        // Only where bricks are: a pixel of empty field stays as it was.
+        const QPoint empty = CanvasOf(w)->ClientOrigin() + QPoint(200, 300);
+        QCOMPARE(shownWithHeat.pixel(empty), shownBefore.pixel(empty));
+        QCOMPARE(CanvasOf(w)->Image(), keptBefore);
+
+        QVERIFY(DocumentOf(w)->Save());
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), bytesBefore);
+        saved.close();
+
+        // Closing the window takes the tint away; opening it brings it back.
+        analysis()->close();
+        QCoreApplication::processEvents();
+        QCOMPARE(CanvasOf(w)->grab().toImage(), shownBefore);
+        w->analysis_Click();
+        QVERIFY(finished()); // the figures were kept
+        QCoreApplication::processEvents();
+        QCOMPARE(CanvasOf(w)->grab().toImage(), shownWithHeat);
+
+        // Off again: the canvas shows what it showed.
+        w->heatMap_Click();
+        QVERIFY(!analysis()->HeatMapShown());
+        QCOMPARE(ItemOf(w, "heatMap")->Checked(), std::int16_t(0));
+        QCOMPARE(CanvasOf(w)->grab().toImage(), shownBefore);
+    }
+
+    void closingTheEditorWhileGamesRunEndsAtOnce() {
+        // Hard bricks everywhere: games that last long.
+        BrickTable t{};
+        for (int k = 0; k < GridCellCount; ++k)
+            t[static_cast<std::size_t>(k)] = PlacedBrick(k, Brush{0x00FFFFFF, 200});
+        DocumentOf(w)->Replace(t, QString());
+        w->analysis_Click();
+        QVERIFY(analysis()->Running());
+        QTest::qWait(200); // games under way on the workers
+        QElapsedTimer clock;
+        clock.start();
+        w->close();
+        w.reset();
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    }
+};
+
+QTEST_MAIN(TestAnalysis)
+#include "test_analysis.moc"
