@@ -107,6 +107,14 @@ shot gridon.png
 [ "$(pixel gridon.png $((ox + 45)) $((oy + 20)))" = 00FFFF ] ||
     fail "Ctrl+W from the palette did not turn the grid on again"
 
+# F6 opens the difficulty window beside the editor; a screenshot of both
+# goes into the test's output.
+xdotool key F6
+xdotool search --sync --onlyvisible --name '^難易度の分析$' >/dev/null ||
+    fail "F6 did not open the difficulty window"
+sleep 3
+import -window root analysis.png
+
 # File > Exit ends the program with both windows. (A click on the hint line
 # gives the editor back the keyboard, which its menus' letters need.)
 xdotool mousemove $((213 + 100)) $((179 + 420)) click 1
