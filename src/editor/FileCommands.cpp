@@ -48,16 +48,16 @@ void Dovrane::open_Click() {
 
 bool Dovrane::OpenStage(const QString& name) {
     const StageDocument::OpenResult result = stage_->Open(name);
-    const QString path = QDir::toNativeSeparators(QFileInfo(name).absoluteFilePath());
+    const QString absolute = QFileInfo(name).absoluteFilePath(); // as the document keeps it
     switch (result.status) {
     case StageDocument::OpenResult::Status::Unreadable:
-        ReportFileError(QStringLiteral("ファイル「%1」を読み込めませんでした。"),
-                        QFileInfo(name).absoluteFilePath(), result.reason);
+        ReportFileError(QStringLiteral("ファイル「%1」を読み込めませんでした。"), absolute,
+                        result.reason);
         return false;
     case StageDocument::OpenResult::Status::NotAStage:
-        QMessageBox::warning(
-            this, QStringLiteral("Dovrane"),
-            QStringLiteral("「%1」はステージのファイルではありません。").arg(path));
+        QMessageBox::warning(this, QStringLiteral("Dovrane"),
+                             QStringLiteral("「%1」はステージのファイルではありません。")
+                                 .arg(QDir::toNativeSeparators(absolute)));
         return false;
     case StageDocument::OpenResult::Status::Opened:
         if (stage_->LostLine() != 0)

@@ -1,5 +1,7 @@
 #include "GameSettings.h"
 
+#include "Names.h"
+
 namespace dovrane {
 
 namespace {
@@ -59,10 +61,7 @@ const char* PresetName(GamePreset preset) {
 }
 
 std::optional<GamePreset> PresetFromName(std::string_view name) {
-    for (const GamePreset p : {GamePreset::Easy, GamePreset::Normal, GamePreset::Hard})
-        if (name == PresetName(p))
-            return p;
-    return std::nullopt;
+    return FromName(name, {GamePreset::Easy, GamePreset::Normal, GamePreset::Hard}, PresetName);
 }
 
 } // namespace dovrane

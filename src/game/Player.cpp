@@ -2,6 +2,7 @@
 
 #include "Game.h"
 #include "GameMath.h"
+#include "Names.h"
 
 #include <algorithm>
 #include <cmath>
@@ -95,10 +96,7 @@ const char* PlayerName(PlayerKind kind) {
 }
 
 std::optional<PlayerKind> PlayerFromName(std::string_view name) {
-    for (const PlayerKind k : {PlayerKind::Random, PlayerKind::Expert, PlayerKind::Casual})
-        if (name == PlayerName(k))
-            return k;
-    return std::nullopt;
+    return FromName(name, {PlayerKind::Random, PlayerKind::Expert, PlayerKind::Casual}, PlayerName);
 }
 
 Player::Player(PlayerKind kind, const Game& game, SplitMix64& random)
