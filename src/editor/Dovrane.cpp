@@ -9,6 +9,7 @@
 #include "MenuItem.h"
 #include "Module1.h"
 #include "OptionDialog1.h"
+#include "Placement.h"
 #include "PlaySettingsDialog.h"
 #include "PlayWindow.h"
 #include "Recovery.h"
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -369,20 +371,24 @@ PlayWindow* Dovrane::PlayWindowShown() const {
     return playWindow_;
 }
 
+void Dovrane::PlaceBeside(QWidget* window) const {
+    std::optional<QRect> palette;
+    if (auto* p = findChild<OptionDialog1*>(); p && p->isVisible())
+        palette = p->frameGeometry();
+    // A window not yet shown has no frame: it will get one like the editor's.
+    const QSize frame = window->testAttribute(Qt::WA_WState_Created)
+                            ? window->frameGeometry().size()
+                            : window->size() + frameGeometry().size() - size();
+    window->move(
+        dovrane::PlaceBeside(screen()->availableGeometry(), frameGeometry(), palette, frame));
+}
+
 void Dovrane::play_Click() {
     if (playWindow_) {
         playWindow_->Restart();
     } else {
         playWindow_ = new PlayWindow(this, [this] { return stage_->Table(); });
-        // Beside the palette if the screen has room, else beside the editor.
-        const QRect room = screen()->availableGeometry();
-        QPoint at = frameGeometry().topRight() + QPoint(16, 0);
-        if (auto* palette = findChild<OptionDialog1*>(); palette && palette->isVisible()) {
-            const QPoint besidePalette(palette->frameGeometry().right() + 16, y());
-            if (besidePalette.x() + playWindow_->width() <= room.right())
-                at = besidePalette;
-        }
-        playWindow_->move(at);
+        PlaceBeside(playWindow_);
     }
     playWindow_->show();
     playWindow_->raise();
@@ -404,19 +410,15 @@ void Dovrane::OpenAnalysisWindow() {
     if (!analysisWindow_) {
         analysisWindow_ = new AnalysisWindow(this);
         connect(analysisWindow_, &AnalysisWindow::HeatMapChanged, this, &Dovrane::HeatMapChanged);
+        // Placed once it shows its texts, at the size it keeps.
+        analysisWindow_->SetStageNow(stage_->Table());
         analysisWindow_->adjustSize();
-        // Beside the editor, on its left if the right has no room.
-        const QRect room = screen()->availableGeometry();
-        QPoint at = frameGeometry().topRight() + QPoint(16, 0);
-        if (at.x() + analysisWindow_->width() > room.right())
-            at.setX(std::max(room.left(), frameGeometry().left() - 16 - analysisWindow_->width()));
-        analysisWindow_->move(at);
+        PlaceBeside(analysisWindow_);
+    } else if (!analysisWindow_->isVisible()) {
+        analysisWindow_->SetStageNow(stage_->Table());
     }
-    const bool wasVisible = analysisWindow_->isVisible();
     analysisWindow_->show();
     analysisWindow_->raise();
-    if (!wasVisible)
-        analysisWindow_->SetStageNow(stage_->Table());
 }
 
 void Dovrane::analysis_Click() {

@@ -157,6 +157,9 @@ class Dovrane : public QMainWindow {
     void DeleteSelection(const QString& step);
     void Flip(FlipAxis axis, const QString& step);
     void OpenAnalysisWindow();
+    // Moves a window of the editor's that opens for the first time to a place
+    // beside the editor and the palette.
+    void PlaceBeside(QWidget* window) const;
     // Tints the bricks over the kept image by the difficulty window's heat.
     void PaintHeatMap(QPainter& painter) const;
     void HeatMapChanged();
