@@ -26,6 +26,12 @@
 #              that follow; in brackets the threads' run time from schedstat,
 #              to the nanosecond; and the X server's utime + stime meanwhile
 # "bare + 10 ms timer" is the bare window with a QTimer that does nothing.
+#
+# Last, what the difficulty window and its kept figures add to the editor:
+# the editor opens the examples in data/examples one after the other through
+# the file dialog, once as it is and once with the difficulty window opened
+# first (F6), waiting each time until the process is quiet (the games of that
+# stage are done); VmRSS (RssAnon) at the end of each run, and the difference.
 # Prints figures; asserts no time.
 set -euo pipefail
 DOVRANE_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -187,10 +193,11 @@ window_shown() {
     return 1
 }
 
-# open_through_dialog X Y: gives the window at screen point (X, Y) the
-# keyboard with a click that edits nothing, opens the full stage through Qt's
-# file dialog (Ctrl+O) and waits for the dialog to close.
+# open_through_dialog X Y [FILE]: gives the window at screen point (X, Y) the
+# keyboard with a click that edits nothing, opens FILE (the full stage unless
+# named) through Qt's file dialog (Ctrl+O) and waits for the dialog to close.
 open_through_dialog() {
+    local file=${3:-$stage}
     xdotool mousemove "$1" "$2" click 1
     sleep 0.3
     xdotool key ctrl+o
@@ -200,7 +207,7 @@ open_through_dialog() {
     done
     window_shown "ファイルを開く" || fail "no file dialog appeared in the ${label[$p]}"
     sleep 0.3
-    xdotool type --delay 2 "$stage"
+    xdotool type --delay 2 "$file"
     for _ in 1 2 3; do
         xdotool key Return
         sleep 0.5
@@ -330,3 +337,50 @@ done
 echo "targets against the reference window: start within 1.05 x, memory at start within 1.1 x"
 echo "editor / bare window + 10 ms timer, idle CPU: $(ratio "${run[editor]}" "${run[bare_timer]}") x" \
     "by run time (target: at most 1 x, ideally close to 0)"
+
+# Quiet: the process used at most one clock tick over a whole second, checked
+# after the editor's pause before games start; gives up after 120 s.
+wait_quiet() {
+    local c0 c1
+    sleep 0.5
+    for _ in $(seq 120); do
+        c0=$(cpu_ticks "$pid")
+        sleep 1
+        c1=$(cpu_ticks "$pid")
+        [ $((c1 - c0)) -le 1 ] && return 0
+    done
+    fail "the editor did not come to rest in 120 s"
+}
+
+echo
+echo "The difficulty window's memory: the examples opened one after the other"
+examples=("$DOVRANE_ROOT"/data/examples/*.DAT)
+declare -A rss_examples anon_examples
+for run in without with; do
+    launch editor
+    wait_mapped 2 >/dev/null
+    wait_until 3000000
+    if [ $run = with ]; then
+        # shellcheck disable=SC2086
+        xdotool mousemove ${focus_at[editor]} click 1
+        sleep 0.3
+        xdotool key F6
+        for _ in $(seq 100); do
+            window_shown '難易度の分析' && break
+            sleep 0.1
+        done
+        window_shown '難易度の分析' || fail "F6 showed no difficulty window"
+    fi
+    for example in "${examples[@]}"; do
+        # shellcheck disable=SC2086
+        open_through_dialog ${focus_at[editor]} "$example"
+        wait_quiet
+    done
+    rss_examples[$run]=$(rss_kib "$pid")
+    anon_examples[$run]=$(rss_kib "$pid" RssAnon)
+    stop
+    printf '  %-32s %s (%s) MiB\n' "editor, ${#examples[@]} examples, $run the window:" \
+        "$(mib "${rss_examples[$run]}")" "$(mib "${anon_examples[$run]}")"
+done
+echo "  the window and its figures add $(mib $((rss_examples[with] - rss_examples[without]))) MiB" \
+    "RSS ($(mib $((anon_examples[with] - anon_examples[without]))) MiB anon); target: at most 5 MB"
