@@ -1,5 +1,6 @@
 #include "AnalysisWindow.h"
 
+#include "Handover.h"
 #include "PlaySettingsDialog.h"
 
 #include <QCheckBox>
@@ -162,6 +163,7 @@ AnalysisWindow::AnalysisWindow(QWidget* owner)
     pool_.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
     pool_.setThreadPriority(QThread::IdlePriority);
 
+    calls_ = new CallInbox(this);
     restartTimer_ = new QTimer(this);
     restartTimer_->setSingleShot(true);
     restartTimer_->setInterval(RestartDelay);
@@ -329,7 +331,7 @@ void AnalysisWindow::Restart() {
                 if (job->batchesLeft[std::size_t(c)] == 0)
                     continue;
                 const int count = std::min(AnalysisBatchGames, AnalysisGames - first);
-                pool_.start([this, job, c, first, count] {
+                StartTask(pool_, [this, job, c, first, count] {
                     if (job->stop)
                         return;
                     const SimulationOptions options =
@@ -339,9 +341,7 @@ void AnalysisWindow::Restart() {
                     if (job->stop)
                         return;
                     gamesPlayed_ += static_cast<int>(runs->size());
-                    QMetaObject::invokeMethod(
-                        this, [this, job, c, runs] { BatchDone(job, c, std::move(*runs)); },
-                        Qt::QueuedConnection);
+                    calls_->Post([this, job, c, runs] { BatchDone(job, c, std::move(*runs)); });
                 });
             }
         }
@@ -371,16 +371,15 @@ void AnalysisWindow::SummarizeRuns(const std::shared_ptr<Job>& job, int player) 
     auto all = std::make_shared<std::vector<RunResult>>(job->runs[std::size_t(player)]);
     job->summarizing[std::size_t(player)] = true;
     ++job->summariesLeft;
-    pool_.start(
+    StartTask(
+        pool_,
         [this, job, player, all] {
             if (job->stop)
                 return;
             const SimulationOptions options =
                 AnalysisOptions(Players[std::size_t(player)], job->settings);
             auto figures = std::make_shared<PlayerFigures>(FiguresOf(job->table, options, *all));
-            QMetaObject::invokeMethod(
-                this, [this, job, player, figures] { FiguresDone(job, player, *figures); },
-                Qt::QueuedConnection);
+            calls_->Post([this, job, player, figures] { FiguresDone(job, player, *figures); });
         },
         1);
 }

@@ -25,6 +25,7 @@ class QTimer;
 
 namespace dovrane {
 
+class CallInbox;
 class HistogramView;
 
 class AnalysisWindow : public QWidget {
@@ -91,6 +92,7 @@ class AnalysisWindow : public QWidget {
     bool PlayerShown(int player) const;
 
     QThreadPool pool_;
+    CallInbox* calls_ = nullptr; // the pool's results, back on the window's thread
     QTimer* restartTimer_ = nullptr;
     BrickTable table_{};
     GameSettings settings_;

@@ -1,5 +1,6 @@
 #include "Recovery.h"
 
+#include "Handover.h"
 #include "StageDocument.h"
 #include "StageFile.h"
 
@@ -211,13 +212,13 @@ void Recovery::WriteDue() {
     stage.savedAt = QDateTime::currentDateTime();
     stage.lostLine = document_.LostLine();
     stage.table = document_.Table();
-    writer_.start([stage] { WriteCopy(stage); });
+    StartTask(writer_, [stage] { WriteCopy(stage); });
 }
 
 void Recovery::RemoveOwnCopy() {
     if (id_.isEmpty())
         return;
-    writer_.start([id = id_] { RemoveCopy(id); });
+    StartTask(writer_, [id = id_] { RemoveCopy(id); });
 }
 
 std::vector<RecoveredStage> Recovery::Orphans() {
