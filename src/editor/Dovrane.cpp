@@ -375,10 +375,9 @@ void Dovrane::PlaceBeside(QWidget* window) const {
     std::optional<QRect> palette;
     if (auto* p = findChild<OptionDialog1*>(); p && p->isVisible())
         palette = p->frameGeometry();
-    // A window not yet shown has no frame: it will get one like the editor's.
-    const QSize frame = window->testAttribute(Qt::WA_WState_Created)
-                            ? window->frameGeometry().size()
-                            : window->size() + frameGeometry().size() - size();
+    // The window is not shown yet and has no frame: it will get one like the
+    // editor's.
+    const QSize frame = window->size() + frameGeometry().size() - size();
     window->move(
         dovrane::PlaceBeside(screen()->availableGeometry(), frameGeometry(), palette, frame));
 }
