@@ -3,13 +3,12 @@
 #include "Handover.h"
 #include "StageDocument.h"
 #include "StageFile.h"
+#include "StateFiles.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QSaveFile>
 #include <QUuid>
 
 #include <fcntl.h>
@@ -48,27 +47,9 @@ std::unique_ptr<QLockFile> LockOf(const QString& id) {
     return lock;
 }
 
-bool MakeFolder(const QString& folder) {
-    if (!QDir().mkpath(folder))
-        return false;
-    return QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-}
-
-// Larger than any stage: a file this size is kept as it is, not copied on
-// every Save.
-constexpr qint64 MaxBackupSize = 16 * 1024 * 1024;
-
-bool WritePrivateFile(const QString& name, const QByteArray& bytes) {
-    QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    return file.write(bytes) == bytes.size() && file.commit();
-}
-
 // Runs on the writer's thread.
 void WriteCopy(const RecoveredStage& stage) {
-    if (!MakeFolder(StateFolder()))
+    if (!MakePrivateFolder(StateFolder()))
         return;
     const QString stageFile = FileOf(stage.id, ".DAT");
     // A new copy is readable by its owner only; the stage writer keeps the
@@ -88,46 +69,6 @@ void RemoveCopy(const QString& id) {
 }
 
 } // namespace
-
-QString BackupFolder(const QString& path) {
-    const QByteArray hash =
-        QCryptographicHash::hash(QFile::encodeName(path), QCryptographicHash::Sha256).toHex();
-    return StateFolder() + QStringLiteral("/backups/") + QString::fromLatin1(hash.left(32));
-}
-
-void KeepBackup(const QString& path) {
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() > MaxBackupSize)
-        return;
-    QFile old(path);
-    if (!old.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray bytes = old.readAll();
-    const QString folder = BackupFolder(path);
-    if (!MakeFolder(StateFolder()) || !MakeFolder(StateFolder() + QStringLiteral("/backups")) ||
-        !MakeFolder(folder))
-        return;
-    WritePrivateFile(folder + QStringLiteral("/path"), QFile::encodeName(path) + '\n');
-    const QString stamp =
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
-    QString name = folder + QLatin1Char('/') + stamp + QStringLiteral(".DAT");
-    for (int n = 2; QFileInfo::exists(name); ++n) // two Saves within a millisecond
-        name = folder + QLatin1Char('/') + stamp + QLatin1Char('-') + QString::number(n) +
-               QStringLiteral(".DAT");
-    if (!WritePrivateFile(name, bytes))
-        return;
-    QStringList versions =
-        QDir(folder).entryList({QStringLiteral("*.DAT")}, QDir::Files, QDir::Name | QDir::Reversed);
-    while (versions.size() > BackupsKept)
-        QFile::remove(folder + QLatin1Char('/') + versions.takeLast());
-}
-
-QString StateFolder() {
-    QString base = qEnvironmentVariable("XDG_STATE_HOME");
-    if (base.isEmpty() || !QDir::isAbsolutePath(base))
-        base = QDir::homePath() + QStringLiteral("/.local/state");
-    return base + QStringLiteral("/dovrane");
-}
 
 QByteArray FormatRecoveryInfo(const RecoveredStage& stage) {
     // The path is percent-encoded, so that a name with a line break in it
@@ -187,7 +128,7 @@ void Recovery::WaitForWrites() {
 QString Recovery::OwnId() {
     if (id_.isEmpty()) {
         id_ = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        MakeFolder(StateFolder());
+        MakePrivateFolder(StateFolder());
         lock_ = LockOf(id_);
         lock_->tryLock(0);
     }

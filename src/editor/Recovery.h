@@ -8,6 +8,7 @@
 #pragma once
 
 #include "Brick.h"
+#include "StateFiles.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -25,10 +26,6 @@ namespace dovrane {
 
 class StageDocument;
 
-// $XDG_STATE_HOME/dovrane, or ~/.local/state/dovrane when it is unset or
-// not an absolute path.
-QString StateFolder();
-
 // A copy that an editor kept and that no running editor holds any more.
 struct RecoveredStage {
     QString id;        // names its files in the state folder
@@ -38,16 +35,6 @@ struct RecoveredStage {
         0; // how the stage's file read: 0 clean, else the first line a read lost
     BrickTable table{};
 };
-
-// Before a Save replaces an existing file, the version being replaced is
-// kept in the state folder's backups/, in a folder per file (named by a hash
-// of its full path, which is written inside as "path"), each version named
-// by the date and time to the millisecond; the last BackupsKept of each file
-// stay. A backup that cannot be made does not stop the Save.
-inline constexpr int BackupsKept = 10;
-void KeepBackup(const QString& path);
-// The folder that holds the backups of the file at path.
-QString BackupFolder(const QString& path);
 
 // The description kept beside a copy, and reading it back: false for
 // anything that is not one (it comes from a file that anyone may have

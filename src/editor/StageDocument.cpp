@@ -1,6 +1,6 @@
 #include "StageDocument.h"
 
-#include "Recovery.h"
+#include "Backups.h"
 #include "StageDiagnosis.h"
 #include "StageFile.h"
 

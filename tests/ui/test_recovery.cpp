@@ -2,6 +2,7 @@
 // crash and is offered at the next start, the backups that a Save keeps of
 // the file it replaces, and the question before a Save over a file that did
 // not read whole.
+#include "Backups.h"
 #include "Dovrane.h"
 #include "EditorFixture.h"
 #include "FaultStaging.h"
