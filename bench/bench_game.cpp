@@ -46,7 +46,8 @@ BrickTable Example(const char* name) {
 void BM_StepFullStage(benchmark::State& state) {
     const BrickTable table = FullStage();
     GameOptions options;
-    options.player = PlayerKind::Random;
+    options.player = RandomParameters;
+    options.settings.balls = UnlimitedBalls;
     auto game = std::make_unique<Game>(table, options);
     std::int64_t games = 1;
     for (auto _ : state) {
@@ -66,12 +67,15 @@ void BM_StepFullStage(benchmark::State& state) {
 }
 BENCHMARK(BM_StepFullStage)->Unit(benchmark::kMillisecond);
 
-void PlayRuns(benchmark::State& state, const BrickTable& table, PlayerKind player, unsigned threads,
-              int runs) {
+// Whole games, every ball given back, so that each run lasts the limit or
+// until the stage is cleared whoever plays.
+void PlayRuns(benchmark::State& state, const BrickTable& table, const PlayerRecord& player,
+              unsigned threads, int runs) {
     SimulationOptions options;
     options.runs = runs;
     options.threads = threads;
     options.player = player;
+    options.settings.balls = UnlimitedBalls;
     options.timeLimitSeconds = 600;
     double gameSeconds = 0;
     std::uint64_t seed = 0;
@@ -85,28 +89,25 @@ void PlayRuns(benchmark::State& state, const BrickTable& table, PlayerKind playe
     state.counters["x_real_time"] = benchmark::Counter(gameSeconds, benchmark::Counter::kIsRate);
 }
 
-void BM_Player(benchmark::State& state, PlayerKind player, const char* stage) {
+void BM_Player(benchmark::State& state, const PlayerRecord& player, const char* stage) {
     const BrickTable table = stage ? Example(stage) : FullStage();
     PlayRuns(state, table, player, 1, 2);
 }
-BENCHMARK_CAPTURE(BM_Player, random_full, PlayerKind::Random, nullptr)
+BENCHMARK_CAPTURE(BM_Player, random_full, RandomPlayer(), nullptr)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Player, expert_full, ExpertPlayer(), nullptr)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Player, casual_full, CasualPlayer(), nullptr)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Player, random_classic, RandomPlayer(), "01-classic.DAT")
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Player, expert_full, PlayerKind::Expert, nullptr)
+BENCHMARK_CAPTURE(BM_Player, expert_classic, ExpertPlayer(), "01-classic.DAT")
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Player, casual_full, PlayerKind::Casual, nullptr)
+BENCHMARK_CAPTURE(BM_Player, casual_classic, CasualPlayer(), "01-classic.DAT")
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Player, random_classic, PlayerKind::Random, "01-classic.DAT")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Player, expert_classic, PlayerKind::Expert, "01-classic.DAT")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Player, casual_classic, PlayerKind::Casual, "01-classic.DAT")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Player, expert_fortress, PlayerKind::Expert, "05-fortress.DAT")
+BENCHMARK_CAPTURE(BM_Player, expert_fortress, ExpertPlayer(), "05-fortress.DAT")
     ->Unit(benchmark::kMillisecond);
 
 void BM_ExpertAllCores(benchmark::State& state) {
     const unsigned cores = std::max(std::thread::hardware_concurrency(), 1u);
-    PlayRuns(state, Example("01-classic.DAT"), PlayerKind::Expert, 0, static_cast<int>(4 * cores));
+    PlayRuns(state, Example("01-classic.DAT"), ExpertPlayer(), 0, static_cast<int>(4 * cores));
     state.counters["cores"] = cores;
 }
 BENCHMARK(BM_ExpertAllCores)->Unit(benchmark::kMillisecond)->UseRealTime();
