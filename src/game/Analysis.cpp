@@ -73,8 +73,12 @@ std::vector<RunResult> PlayBatch(const BrickTable& table, const SimulationOption
 
 PlayerFigures FiguresOf(const BrickTable& table, const SimulationOptions& options,
                         std::vector<RunResult> runs) {
+    return FiguresOf(Summarize(table, options, std::move(runs)));
+}
+
+PlayerFigures FiguresOf(SimulationResult result) {
     PlayerFigures f;
-    f.summary = Summarize(table, options, std::move(runs));
+    f.summary = std::move(result);
     for (const RunResult& r : f.summary.perRun) {
         if (r.cleared)
             f.clearSeconds.push_back(r.seconds());

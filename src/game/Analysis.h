@@ -46,6 +46,8 @@ struct PlayerFigures {
 
 PlayerFigures FiguresOf(const BrickTable& table, const SimulationOptions& options,
                         std::vector<RunResult> runs);
+// The same from a simulation's result.
+PlayerFigures FiguresOf(SimulationResult result);
 
 // Finished figures by stage key and the player's parameters, the least
 // recently used one dropped when full.

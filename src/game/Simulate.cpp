@@ -150,6 +150,16 @@ std::optional<double> CensoredQuantile(std::vector<std::optional<double>> values
     return *low + (high - *low) * fraction;
 }
 
+void SetRunShares(SimulationResult& result) {
+    result.clearedShare = result.gameOverShare = result.timeLimitShare = 0;
+    if (result.runs <= 0)
+        return;
+    result.clearedShare = static_cast<double>(result.clearedRuns) / result.runs;
+    result.gameOverShare = static_cast<double>(result.gameOverRuns) / result.runs;
+    result.timeLimitShare =
+        static_cast<double>(result.runs - result.clearedRuns - result.gameOverRuns) / result.runs;
+}
+
 SimulationResult Summarize(const BrickTable& table, const SimulationOptions& options,
                            std::vector<RunResult> runs) {
     Require(options);
@@ -186,12 +196,8 @@ SimulationResult Summarize(const BrickTable& table, const SimulationOptions& opt
         if (r.cleared)
             cleared.push_back(r.seconds());
     }
+    SetRunShares(result);
     if (result.runs > 0) {
-        result.clearedShare = static_cast<double>(result.clearedRuns) / result.runs;
-        result.gameOverShare = static_cast<double>(result.gameOverRuns) / result.runs;
-        result.timeLimitShare =
-            static_cast<double>(result.runs - result.clearedRuns - result.gameOverRuns) /
-            result.runs;
         result.hardnessRemovedShare =
             static_cast<double>(removed) / (static_cast<double>(result.runs) * stage.totalHardness);
     }

@@ -23,6 +23,13 @@
 
 namespace dovrane {
 
+// The version of the game's physics, its players and the figures' code:
+// raised whenever the same stage, rules, player and seeds can give another
+// trajectory or another figure, so that figures kept from before
+// (FigureCache.h) are never shown. The pinned figures of the game's tests
+// name it.
+inline constexpr int FiguresVersion = 1;
+
 // The longest time limit, in seconds of game time: about 116 days, so that
 // the steps of a run fit 32 bits.
 inline constexpr double MaxTimeLimitSeconds = 1e7;
@@ -148,6 +155,10 @@ GameOptions RunGameOptions(const SimulationOptions& options, std::uint64_t seed)
 // thread): for callers that hand out the runs themselves. Throws
 // std::invalid_argument for options that SimulationProblem refuses.
 RunResult PlayRun(const BrickTable& table, const SimulationOptions& options, int index);
+
+// Sets the shares of how the runs ended from result.runs, clearedRuns and
+// gameOverRuns (all 0 without runs).
+void SetRunShares(SimulationResult& result);
 
 // The figures over runs played with these options (the runs in any order;
 // perRun keeps it). Throws std::invalid_argument as PlayRun does.

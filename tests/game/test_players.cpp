@@ -255,7 +255,14 @@ TEST(Players, ReactPredictAndAim) {
 // processor and build (the game's own arithmetic, without FMA contraction):
 // any change to the physics, the players or their draws shows here. With
 // unlimited balls, as the game was before balls ran out.
+//
+// They were pinned at FiguresVersion 1. A change that moves them changes
+// what figures kept on disk mean: raise FiguresVersion with the new pins,
+// so that the cache never shows figures of the old game.
 TEST(Players, PinnedFiguresOfOneSeedOnOneStage) {
+    constexpr int PinnedAtVersion = 1;
+    EXPECT_EQ(FiguresVersion, PinnedAtVersion) << "pin the figures below again at the new version";
+    const std::string raise = ": the figures changed; raise FiguresVersion and pin them again";
     const BrickTable table = RandomStage(5, 3);
     struct Pinned {
         const PlayerRecord& player;
@@ -283,11 +290,11 @@ TEST(Players, PinnedFiguresOfOneSeedOnOneStage) {
         std::uint64_t fell = 1469598103934665603u;
         for (const std::uint32_t at : r.fellAtStep)
             fell = (fell ^ at) * 1099511628211u;
-        EXPECT_EQ(r.steps, expected.steps) << name;
-        EXPECT_EQ(r.hits, expected.hits) << name;
-        EXPECT_EQ(r.livesLost, expected.livesLost) << name;
-        EXPECT_EQ(r.lastTenthSteps, expected.lastTenthSteps) << name;
-        EXPECT_EQ(fell, expected.fell) << name;
+        EXPECT_EQ(r.steps, expected.steps) << name << raise;
+        EXPECT_EQ(r.hits, expected.hits) << name << raise;
+        EXPECT_EQ(r.livesLost, expected.livesLost) << name << raise;
+        EXPECT_EQ(r.lastTenthSteps, expected.lastTenthSteps) << name << raise;
+        EXPECT_EQ(fell, expected.fell) << name << raise;
 
         options.settings = {};
         options.settings.balls = UnlimitedBalls;
@@ -310,6 +317,6 @@ TEST(Players, PinnedFiguresOfOneSeedOnOneStage) {
             mix(b.fellShare);
             mix(b.medianFallSeconds.value_or(-1));
         }
-        EXPECT_EQ(figures, expected.figures) << name;
+        EXPECT_EQ(figures, expected.figures) << name << raise;
     }
 }
