@@ -10,6 +10,7 @@
 #include "StageRender.h"
 #include "ToolRun.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +19,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QtTest>
@@ -1162,6 +1164,76 @@ class TestDovraneStage : public QObject {
             RunTool(common + args + QStringList{QStringLiteral("one.DAT")}, dir->path());
         QVERIFY2(text.out.startsWith("one.DAT: 2 runs, casual player, " + shown + ", seed 0"),
                  text.out.constData());
+    }
+
+    // --cache keeps each stage's figures in $XDG_CACHE_HOME/dovrane, private
+    // to the user, and takes them from there when the same games come again;
+    // a broken entry is played again and replaced; a folder it must not use
+    // is warned about, and every stage is played.
+    void simulateCache() {
+        file(QStringLiteral("one.DAT"), StageText({{0, Placed(0, 1)}, {5, Placed(5, 2)}}));
+        const QString home = dir->path() + QStringLiteral("/cache");
+        const QByteArray saved = qgetenv("XDG_CACHE_HOME");
+        qputenv("XDG_CACHE_HOME", home.toUtf8());
+        const auto restore = qScopeGuard([&] { qputenv("XDG_CACHE_HOME", saved); });
+        const QStringList args{QStringLiteral("simulate"), QStringLiteral("--cache"),
+                               QStringLiteral("--json"),   QStringLiteral("--runs"),
+                               QStringLiteral("6"),        QStringLiteral("one.DAT")};
+        const ToolRun first = RunTool(args, dir->path());
+        QCOMPARE(first.status, 0);
+        QCOMPARE(first.err, QByteArray());
+        const QString folder = home + QStringLiteral("/dovrane");
+        QCOMPARE(QFileInfo(folder).permissions() & 0x7777, QFile::ReadOwner | QFile::WriteOwner |
+                                                               QFile::ExeOwner | QFile::ReadUser |
+                                                               QFile::WriteUser | QFile::ExeUser);
+        const QStringList entries = QDir(folder).entryList(QDir::Files);
+        QCOMPARE(entries.size(), 1);
+        const QString entry = folder + u'/' + entries[0];
+        QCOMPARE(QFileInfo(entry).permissions(),
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+
+        // Found again: the same figures, and the entry marked as used.
+        {
+            QFile old(entry);
+            QVERIFY(old.open(QIODevice::ReadWrite));
+            QVERIFY(old.setFileTime(QDateTime::fromSecsSinceEpoch(1000000),
+                                    QFileDevice::FileModificationTime));
+        }
+        const ToolRun again = RunTool(args, dir->path());
+        QCOMPARE(again.out, first.out);
+        QVERIFY(QFileInfo(entry).lastModified().toSecsSinceEpoch() > 1000000);
+        // Other games, another entry.
+        QCOMPARE(
+            RunTool(QStringList(args).replaceInStrings(QStringLiteral("6"), QStringLiteral("7")),
+                    dir->path())
+                .status,
+            0);
+        QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 2);
+
+        // A broken entry: played again, the same figures, replaced.
+        {
+            QFile broken(entry);
+            QVERIFY(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            broken.write("dovrane figures 1\ninput 5\nnoise");
+        }
+        const ToolRun replayed = RunTool(args, dir->path());
+        QCOMPARE(replayed.out, first.out);
+        QCOMPARE(replayed.err, QByteArray());
+        QFile kept(entry);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QVERIFY(kept.readAll().endsWith('\n'));
+        QVERIFY(kept.size() > 200);
+
+        // A folder in its place that is a link: not used, and said so.
+        QVERIFY(QDir(folder).removeRecursively());
+        QVERIFY(QDir(home).mkdir(QStringLiteral("elsewhere")));
+        QVERIFY(QFile::link(home + QStringLiteral("/elsewhere"), folder));
+        const ToolRun linked = RunTool(args, dir->path());
+        QCOMPARE(linked.status, 0);
+        QCOMPARE(linked.out, first.out);
+        QCOMPARE(linked.err, folder.toUtf8() + ": warning: not used as the cache of figures: is "
+                                               "a symbolic link\n");
+        QVERIFY(QDir(home + QStringLiteral("/elsewhere")).isEmpty());
     }
 
     // A stage with nothing to play is that file's error; a brick that the

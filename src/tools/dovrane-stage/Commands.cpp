@@ -420,7 +420,7 @@ QByteArray SimulationTableHeading(const SimulationOptions& options, int rowNameW
 }
 
 FileResult SimulateFile(const QString& file, const SimulationOptions& given, bool json, bool force,
-                        std::vector<SimulatedStage>* kept, int rowNameWidth) {
+                        std::vector<SimulatedStage>* kept, int rowNameWidth, FigureCache* cache) {
     StageCheck check;
     FileResult result;
     if (!ReadStrictly(file, force, "not simulated; --force plays what reading stores", check,
@@ -432,8 +432,25 @@ FileResult SimulateFile(const QString& file, const SimulationOptions& given, boo
         progress.emplace(file);
         options.progress = [&progress](int done, int total) { progress->update(done, total); };
     }
-    SimulationResult r = SimulateStage(check.table, options);
+    // Figures kept from an earlier run of the same games are those games'
+    // figures; new ones are kept for the next.
+    std::optional<FiguresRequest> request;
+    std::optional<PlayerFigures> found;
+    if (cache) {
+        request.emplace(check.table, options);
+        found = cache->Find(*request);
+    }
+    SimulationResult r = found ? std::move(found->summary) : SimulateStage(check.table, options);
     progress.reset();
+    if (cache && !found && !r.nothingToPlay && !r.stopped) {
+        PlayerFigures figures = FiguresOf(std::move(r));
+        std::string reason;
+        if (!cache->Store(*request, figures, &reason))
+            result.err +=
+                Message(file, "warning",
+                        "figures not kept in the cache: " + QByteArray::fromStdString(reason));
+        r = std::move(figures.summary);
+    }
     if (r.nothingToPlay) {
         result.status = Failed;
         result.err += Message(file, "error",

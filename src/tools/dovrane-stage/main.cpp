@@ -73,8 +73,8 @@ const QString TopDescription = QStringLiteral(
     "  simulate [--runs N] [--seed S] [--time-limit SECONDS] [--player PLAYER]\n"
     "           [--preset PRESET] [--ball-speed PX] [--speed-up PERCENT]\n"
     "           [--speed-cap TIMES] [--paddle-width PX] [--balls N|unlimited] [--json]\n"
-    "           [--bricks CSV] [--heatmap PNG] [--chart PNG] [--overwrite] [--force]\n"
-    "           FILE|FOLDER...\n"
+    "           [--cache] [--bricks CSV] [--heatmap PNG] [--chart PNG] [--overwrite]\n"
+    "           [--force] FILE|FOLDER...\n"
     "      play each stage many times with a player (%1) and sum\n"
     "      up how it plays over all runs\n"
     "Every command also takes -h, --help and -v, --version.\n"
@@ -407,6 +407,11 @@ int Simulate(const QStringList& args) {
         QStringLiteral("N|unlimited"));
     const QCommandLineOption json(QStringLiteral("json"),
                                   QStringLiteral("One JSON object per file, one per line."));
+    const QCommandLineOption cache(
+        QStringLiteral("cache"),
+        QStringLiteral("Take a stage's figures from the cache of figures that the editor keeps "
+                       "($XDG_CACHE_HOME/dovrane, or ~/.cache/dovrane) when the same games were "
+                       "played before, and keep new ones there."));
     const QCommandLineOption bricks(
         QStringLiteral("bricks"),
         QStringLiteral("Write a CSV file with one row per brick: file, slot, column, row, "
@@ -429,7 +434,8 @@ int Simulate(const QStringList& args) {
                        "of this command (--bricks); never an input file."));
     const QCommandLineOption force = ForceOption(QStringLiteral("play it"));
     cl.parser().addOptions({runs, seed, limit, player, preset, ballSpeed, speedUp, speedCap,
-                            paddleWidth, balls, json, bricks, heatmap, chart, overwrite, force});
+                            paddleWidth, balls, json, cache, bricks, heatmap, chart, overwrite,
+                            force});
     if (const int status = cl.parse(args); status >= 0)
         return status;
     const QCommandLineParser& p = cl.parser();
@@ -555,12 +561,23 @@ int Simulate(const QStringList& args) {
         Print(stdout, QString::fromUtf8(SimulationTableHeading(options, rowNameWidth)));
         std::fflush(stdout);
     }
+    std::optional<FigureCache> figures;
+    if (p.isSet(cache)) {
+        figures.emplace(FigureCache::DefaultFolder());
+        if (const std::string problem = figures->Problem(); !problem.empty()) {
+            Print(stderr, QString::fromUtf8(Shown(QString::fromStdString(figures->Folder()))) +
+                              QStringLiteral(": warning: not used as the cache of figures: ") +
+                              QString::fromStdString(problem) + u'\n');
+            figures.reset();
+        }
+    }
     std::vector<SimulatedStage> kept;
     // Each stage uses all processors by itself: the files go one after the other.
     int status = ForEachFile(
         files,
         [&](const QString& f) {
-            return SimulateFile(f, options, asJson, forced, keep ? &kept : nullptr, rowNameWidth);
+            return SimulateFile(f, options, asJson, forced, keep ? &kept : nullptr, rowNameWidth,
+                                figures ? &*figures : nullptr);
         },
         Files::InTurn);
     // No stage played: there is nothing to draw, and the outputs stay as
