@@ -4,6 +4,8 @@
 #include "PlaySettingsDialog.h"
 #include "StageRender.h"
 
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
@@ -109,10 +111,11 @@ QString PlayWindow::StatusText() const {
 }
 
 QString PlayWindow::HintText() const {
-    QString state;
+    // Over for want of balls, only starting again and closing are left.
     if (game_->stats().gameOver)
-        state = QStringLiteral("R かクリックでもう一度　");
-    else if (paused_)
+        return QStringLiteral("R かクリックでもう一度　Esc 閉じる");
+    QString state;
+    if (paused_)
         state = QStringLiteral("一時停止中　");
     else if (player_)
         state = QStringLiteral("自動プレイ中　");
@@ -159,8 +162,25 @@ void PlayWindow::paintEvent(QPaintEvent* /*event*/) {
     p.fillRect(status, palette().window());
     p.setPen(palette().windowText().color());
     const QRect lines = status.adjusted(6, 2, -6, -2);
-    p.drawText(lines, Qt::AlignTop | Qt::AlignLeft, StatusText());
-    p.drawText(lines, Qt::AlignBottom | Qt::AlignLeft, HintText());
+    // A line longer than the field is wide (many bricks, hits and hours,
+    // the balls and the fast forward) is drawn smaller, never cut off.
+    const auto drawLine = [&](const QString& text, bool top) {
+        QFont f = font();
+        const qreal size = QFontInfo(f).pointSizeF();
+        for (qreal shrink = 1; shrink > 0.6; shrink -= 0.05) {
+            f.setPointSizeF(size * shrink);
+            if (QFontMetrics(f).horizontalAdvance(text) <= lines.width())
+                break;
+        }
+        p.setFont(f);
+        if (top)
+            p.drawText(lines, Qt::AlignTop | Qt::AlignLeft, text);
+        else
+            p.drawText(lines, Qt::AlignBottom | Qt::AlignLeft, text);
+    };
+    drawLine(StatusText(), true);
+    drawLine(HintText(), false);
+    p.setFont(font());
 }
 
 void PlayWindow::Launch() {

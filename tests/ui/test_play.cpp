@@ -303,7 +303,7 @@ class TestPlay : public QObject, protected EditorFixture {
         QVERIFY2(play->StatusText().startsWith(QStringLiteral("ゲームオーバー 時間 ")),
                  qPrintable(play->StatusText()));
         QVERIFY(play->StatusText().endsWith(QStringLiteral("　残り 12")));
-        QVERIFY(play->HintText().startsWith(QStringLiteral("R かクリックでもう一度")));
+        QCOMPARE(play->HintText(), QStringLiteral("R かクリックでもう一度　Esc 閉じる"));
         QTRY_VERIFY(!play->Animating());
         const std::int64_t steps = s.steps;
         QTest::keyClick(play, Qt::Key_Space);
