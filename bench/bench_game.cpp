@@ -11,7 +11,14 @@
 // BM_ExpertAllCores plays 4 runs per processor of the expert on the classic
 // example with one thread per processor, as `simulate` does: x_real_time is
 // game time per wall-clock second over all of them, cores the threads used.
+//
+// BM_CacheFind reads from the figures cache on disk the figures that the
+// difficulty window keeps of one player on a full stage (200 games, figures
+// per brick for 480 bricks, a clear time per game), as a restarted editor
+// finds them; BM_CacheStore writes them. entry_bytes is one entry's size.
+#include "Analysis.h"
 #include "Brick.h"
+#include "FigureCache.h"
 #include "Game.h"
 #include "Simulate.h"
 #include "StageFile.h"
@@ -20,6 +27,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -111,6 +119,54 @@ void BM_ExpertAllCores(benchmark::State& state) {
     state.counters["cores"] = cores;
 }
 BENCHMARK(BM_ExpertAllCores)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The figures of the analysis's 200 games on a full stage, from runs made up
+// here (every brick falls in every run), and a cache in a fresh folder.
+struct CacheFixture {
+    CacheFixture() : request(FullStage(), AnalysisOptions(CasualPlayer(), GameSettings{})) {
+        std::vector<RunResult> runs(static_cast<std::size_t>(AnalysisGames));
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            RunResult& r = runs[i];
+            r.cleared = true;
+            r.steps = 100000 + static_cast<std::int64_t>(i) * 37;
+            r.hits = 480 * 30;
+            r.lastTenthSteps = 9000 + static_cast<std::int64_t>(i);
+            for (std::uint32_t b = 0; b < 480; ++b)
+                r.fellAtStep.push_back(b * 200 + static_cast<std::uint32_t>(i));
+        }
+        figures = FiguresOf(request.table, request.options, std::move(runs));
+        char name[] = "/tmp/dovrane-bench-cache-XXXXXX";
+        folder = mkdtemp(name) ? name : "/tmp";
+        cache = std::make_unique<FigureCache>(folder + "/dovrane");
+    }
+    ~CacheFixture() { std::system(("rm -rf '" + folder + "'").c_str()); }
+    FiguresRequest request;
+    PlayerFigures figures;
+    std::string folder;
+    std::unique_ptr<FigureCache> cache;
+};
+
+void BM_CacheStore(benchmark::State& state) {
+    CacheFixture f;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(f.cache->Store(f.request, f.figures));
+    state.counters["entry_bytes"] = static_cast<double>(f.cache->SizeOnDisk());
+}
+BENCHMARK(BM_CacheStore)->Unit(benchmark::kMillisecond);
+
+void BM_CacheFind(benchmark::State& state) {
+    CacheFixture f;
+    if (!f.cache->Store(f.request, f.figures))
+        state.SkipWithError("the figures could not be stored");
+    for (auto _ : state) {
+        const std::optional<PlayerFigures> found = f.cache->Find(f.request);
+        if (!found)
+            state.SkipWithError("the figures were not found");
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["entry_bytes"] = static_cast<double>(f.cache->SizeOnDisk());
+}
+BENCHMARK(BM_CacheFind)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
