@@ -1311,6 +1311,10 @@ class TestDovraneStage : public QObject {
         QCOMPARE(heat.pixel(bOrigin + QPoint(200, 300)), plain.pixel(200, 300));
         const QImage chart(path(QStringLiteral("chart.png")));
         QCOMPARE(chart.size(), QSize(720, 400));
+        // Every run of both stages cleared: the clear rate's points stand at
+        // 100 %, the top grid line, over each stage's place along the plot.
+        for (const int x : {224, 520})
+            QCOMPARE(QColor(chart.pixel(x, 51)), QColor(220, 110, 20));
 
         // An output never replaces an input, and a folder with no stage is
         // a usage error.

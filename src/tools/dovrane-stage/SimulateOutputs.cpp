@@ -188,8 +188,9 @@ QImage DifficultyChart(const std::vector<SimulatedStage>& stages) {
     painter.drawText(
         QRect(0, 4, Width, Top - 8), Qt::AlignCenter,
         QStringLiteral("Time to clear, %1 player: median, 10-90 % band; clear rate").arg(player));
-    // The clear rate's scale on the right, 0 to 100 %.
-    auto rateY = [&](double share) { return Top + plotHeight * (1 - share); };
+    // The clear rate's scale on the right, 0 to 100 % on the time's grid
+    // lines (the times keep a twentieth above their top line).
+    auto rateY = [&](double share) { return Top + plotHeight * (1 - share / 1.05); };
     painter.setPen(rateColor);
     for (int k = 0; k <= 4; ++k)
         painter.drawText(QRectF(Width - Right + 4, rateY(k / 4.0) - 8, Right - 4, 16),
