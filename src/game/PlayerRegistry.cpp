@@ -12,12 +12,6 @@ namespace {
 
 constexpr std::size_t MaxKeyLength = 32;
 
-PlayerRecord Record(const char* key, const char* caption, const char* summary,
-                    const char* description, const PlayerParameters& parameters,
-                    bool forComparison = false) {
-    return {key, caption, summary, description, parameters, forComparison};
-}
-
 // A number as a person writes it, to `digits` significant digits at most,
 // whatever the locale: 0.15, 63, 1.2.
 std::string Number(double v, int digits = 3) {
@@ -39,25 +33,30 @@ bool KeyIsWellFormed(std::string_view key) {
 
 } // namespace
 
+// The players every registry starts with: one entry each, a new one at the
+// end (the registry lists the ones kept for comparison last).
+const std::vector<PlayerRecord>& BuiltInPlayers() {
+    static const std::vector<PlayerRecord> players{
+        {"expert", "上級者", "quick and precise, aims at the lowest brick left",
+         "A quick, precise person.", ExpertParameters},
+        {"casual", "初心者", "late reactions, rough predictions and aim; it loses balls",
+         "A typical player, who misses a ball now and then.", CasualParameters},
+        {"random", "ランダム", "the old auto play, random bounces, for comparison",
+         "The old auto play, kept for comparison.", RandomParameters, true},
+    };
+    return players;
+}
+
 const PlayerRecord& ExpertPlayer() {
-    static const PlayerRecord record =
-        Record("expert", "上級者", "quick and precise, aims at the lowest brick left",
-               "A quick, precise person.", ExpertParameters);
-    return record;
+    return BuiltInPlayers()[0];
 }
 
 const PlayerRecord& CasualPlayer() {
-    static const PlayerRecord record =
-        Record("casual", "初心者", "late reactions, rough predictions and aim; it loses balls",
-               "A typical player, who misses a ball now and then.", CasualParameters);
-    return record;
+    return BuiltInPlayers()[1];
 }
 
 const PlayerRecord& RandomPlayer() {
-    static const PlayerRecord record =
-        Record("random", "ランダム", "the old auto play, random bounces, for comparison",
-               "The old auto play, kept for comparison.", RandomParameters, true);
-    return record;
+    return BuiltInPlayers()[2];
 }
 
 std::string PlayerRecordProblem(const PlayerRecord& record) {
@@ -97,8 +96,10 @@ std::string PlayerText(const PlayerParameters& p) {
 }
 
 PlayerRegistry::PlayerRegistry() {
-    for (const PlayerRecord* r : {&ExpertPlayer(), &CasualPlayer(), &RandomPlayer()})
-        records_.push_back(std::make_shared<const PlayerRecord>(*r));
+    for (const PlayerRecord& r : BuiltInPlayers())
+        records_.push_back(std::make_shared<const PlayerRecord>(r));
+    std::stable_partition(records_.begin(), records_.end(),
+                          [](const Entry& e) { return !e->forComparison; });
 }
 
 PlayerRegistry::Entry PlayerRegistry::Find(std::string_view key) const {

@@ -35,7 +35,9 @@ struct PlayerRecord {
     bool forComparison = false;
 };
 
-// The players every registry starts with, in their order.
+// The players every registry starts with (a registry lists those kept for
+// comparison last), and the first three of them by name.
+const std::vector<PlayerRecord>& BuiltInPlayers();
 const PlayerRecord& ExpertPlayer();
 const PlayerRecord& CasualPlayer();
 const PlayerRecord& RandomPlayer();
@@ -56,7 +58,7 @@ class PlayerRegistry {
   public:
     using Entry = std::shared_ptr<const PlayerRecord>;
 
-    // The built-in players: expert, casual, random.
+    // The built-in players (BuiltInPlayers): expert, casual, random.
     PlayerRegistry();
 
     // The player of that key (exactly as it is spelt), or null.
