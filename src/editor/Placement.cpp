@@ -132,10 +132,19 @@ QPoint PlaceWindow(const PlacementScene& scene, QSize frame) {
 bool LiesOnScreens(const QList<QRect>& screens, const QRect& frame) {
     if (frame.isEmpty())
         return false;
+    const QPoint title(frame.left() + frame.width() / 2, frame.top());
+    bool fits = false;
+    bool titled = false;
     QRegion covered;
-    for (const QRect& screen : screens)
+    for (const QRect& screen : screens) {
+        fits = fits || (frame.width() <= screen.width() && frame.height() <= screen.height());
+        titled = titled || screen.contains(title);
         covered += screen;
-    return QRegion(frame).subtracted(covered).isEmpty();
+    }
+    Area shown = 0;
+    for (const QRect& part : QRegion(frame).intersected(covered))
+        shown += Area{part.width()} * part.height();
+    return fits && titled && 2 * shown >= Area{frame.width()} * frame.height();
 }
 
 } // namespace dovrane

@@ -35,9 +35,11 @@ struct PlacementScene {
 // top-left corner on it.
 QPoint PlaceWindow(const PlacementScene& scene, QSize frame);
 
-// Whether every part of `frame` is on one of the `screens` (their whole
-// areas): a place kept from an earlier run with more or other screens may not
-// be.
+// Whether a window's `frame` lies on the `screens` (their whole areas) well
+// enough to be shown there: no larger than one of them, the middle of its top
+// edge (where its title is) on one, and at least half of it on them. A place
+// kept from a run with more or other screens may not; a window the person
+// pushed partly off the screen does.
 bool LiesOnScreens(const QList<QRect>& screens, const QRect& frame);
 
 } // namespace dovrane

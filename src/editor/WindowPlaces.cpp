@@ -90,15 +90,16 @@ WindowPlaces::Entry& WindowPlaces::Add(QWidget& window, const QString& key) {
     if (found == entries_.end()) {
         found = entries_.insert(entries_.end(), std::make_unique<Entry>());
         (*found)->key = key;
-        (*found)->resizable = Resizable(window);
-        if (!key.isEmpty())
-            (*found)->kept = ReadKept(key, (*found)->resizable);
     }
     Entry& e = **found;
     e.window = &window;
     e.resizable = Resizable(window);
+    // A place kept in this run stands; else the settings may hold one.
+    if (!key.isEmpty() && !e.kept)
+        e.kept = ReadKept(key, e.resizable);
     e.home.reset();
     e.displaced = false;
+    e.exposed = false;
     e.given.clear();
     window.installEventFilter(this);
     return e;
@@ -116,7 +117,8 @@ void WindowPlaces::AddPalette(QWidget& palette) {
 }
 
 void WindowPlaces::AddBeside(QWidget& window, const QString& key) {
-    Add(window, key.isEmpty() ? QStringLiteral("window") : key);
+    Q_ASSERT(!key.isEmpty());
+    Add(window, key);
 }
 
 bool WindowPlaces::PlacedByPerson(const QString& key) const {
@@ -140,6 +142,9 @@ bool WindowPlaces::eventFilter(QObject* watched, QEvent* event) {
         if (!event->spontaneous())
             Showing(*e);
         break;
+    case QEvent::Paint:
+        e->exposed = true;
+        break;
     case QEvent::Hide:
         if (saveTimer_.isActive())
             SaveKept();
@@ -156,6 +161,7 @@ bool WindowPlaces::eventFilter(QObject* watched, QEvent* event) {
 
 void WindowPlaces::Showing(Entry& e) {
     QWidget& window = *e.window;
+    e.exposed = false;
     if (!e.key.isEmpty()) {
         // The place the person left, unless it is no longer on the screens.
         if (e.kept) {
@@ -194,6 +200,14 @@ void WindowPlaces::Changed(Entry& e, QEvent& event) {
     }
     if (!window.isVisible() || GivenByProgram(e))
         return;
+    if (!e.exposed) {
+        // The window manager's, as it maps the window: the program's place
+        // as the desktop adjusted it.
+        Note(e);
+        if (!e.displaced)
+            e.home = window.geometry().topLeft();
+        return;
+    }
     // The person's: the window belongs there from now on.
     e.home = window.geometry().topLeft();
     e.displaced = false;

@@ -7,10 +7,12 @@
 // grows past its starting size, the windows it would cover make room, and
 // they go back once it is at that size again.
 //
-// A move or resize that the window system reports and that this program did
-// not ask for is the person's. Qt reports the program's own as they are made
-// (not spontaneous); the window system's late confirmations of them are told
-// apart by the places and sizes the program gave each window lately.
+// A move or resize that the window system reports once the window shows and
+// that this program did not ask for is the person's. Qt reports the
+// program's own as they are made (not spontaneous); the window system's late
+// confirmations of them are told apart by the places and sizes the program
+// gave each window lately, and what the window manager does as it maps a
+// window comes before the window's first paint.
 #pragma once
 
 #include <QMargins>
@@ -75,6 +77,7 @@ class WindowPlaces : public QObject {
         std::optional<QRect> kept;  // the frame's corner and client size the person left
         std::optional<QPoint> home; // the client's corner while the editor is at rest
         bool displaced = false;     // moved out of the grown editor's way
+        bool exposed = false;       // painted since it last showed
         bool unsaved = false;
         std::deque<Given> given; // the latest first
     };

@@ -213,10 +213,13 @@ class TestPlacement : public QObject, protected EditorFixture {
         QTest::addColumn<bool>("lies");
         QTest::newRow("inside the first") << QRect(10, 10, 400, 300) << true;
         QTest::newRow("across both") << QRect(900, 100, 400, 300) << true;
-        QTest::newRow("below the first, beside the second") << QRect(900, 700, 400, 300) << false;
+        QTest::newRow("below the first, beside the second") << QRect(900, 700, 400, 300) << true;
+        QTest::newRow("its lower part below the first") << QRect(10, 600, 400, 300) << true;
+        QTest::newRow("most of it below the first") << QRect(10, 700, 400, 300) << false;
+        QTest::newRow("its title off the screens") << QRect(-300, 100, 400, 300) << false;
         QTest::newRow("on a screen unplugged") << QRect(3000, 100, 400, 300) << false;
         QTest::newRow("above the screens") << QRect(100, -50, 400, 300) << false;
-        QTest::newRow("larger than both") << QRect(0, 0, 5000, 3000) << false;
+        QTest::newRow("larger than any screen") << QRect(0, 0, 2000, 700) << false;
         QTest::newRow("nothing") << QRect() << false;
     }
     void liesOnScreens() {
@@ -329,7 +332,7 @@ class TestPlacement : public QObject, protected EditorFixture {
         QTest::addColumn<bool>("kept");
         QTest::newRow("as the program writes it") << KeptPlace("40", "300", "600", "420") << true;
         QTest::newRow("off every screen") << KeptPlace("3000", "300", "600", "420") << false;
-        QTest::newRow("partly off the screen") << KeptPlace("1000", "300", "600", "420") << false;
+        QTest::newRow("mostly off the screen") << KeptPlace("1000", "300", "600", "420") << false;
         QTest::newRow("larger than the screen") << KeptPlace("0", "0", "2000", "420") << false;
         QTest::newRow("no size") << QByteArray("[windows]\nanalysis\\x=40\nanalysis\\y=300\n")
                                  << false;
