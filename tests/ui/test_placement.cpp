@@ -10,12 +10,11 @@
 #include "OptionDialog1.h"
 #include "Placement.h"
 #include "PlayWindow.h"
+#include "SettingsFolder.h"
 #include "UiTest.h"
 #include "WindowPlaces.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
@@ -72,24 +71,8 @@ bool SystemResizes(QWidget* window, QSize size) {
 class TestPlacement : public QObject, protected EditorFixture {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> settingsDir_;
+    SettingsFolder settings_;
 
-    // A settings folder of its own for each case (QSettings keeps the files
-    // it has read, by name).
-    bool FreshSettings() {
-        settingsDir_ = std::make_unique<QTemporaryDir>();
-        if (!settingsDir_->isValid())
-            return false;
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir_->path());
-        return QSettings().allKeys().isEmpty();
-    }
-    bool WriteSettingsFile(const QByteArray& bytes) {
-        const QString name = QSettings().fileName();
-        if (!name.startsWith(settingsDir_->path()) || !QDir().mkpath(QFileInfo(name).path()))
-            return false;
-        QFile file(name);
-        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-    }
     bool Restart() {
         CloseEditor();
         return OpenEditor();
@@ -116,7 +99,7 @@ class TestPlacement : public QObject, protected EditorFixture {
         QCOMPARE(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 1280, 1024));
     }
     void init() {
-        QVERIFY(FreshSettings());
+        QVERIFY(settings_.Fresh());
         QVERIFY(OpenEditor());
     }
     void cleanup() { CloseEditor(); }
@@ -364,8 +347,8 @@ class TestPlacement : public QObject, protected EditorFixture {
         const QRect placed = a->geometry();
         CloseEditor();
 
-        QVERIFY(FreshSettings());
-        QVERIFY(WriteSettingsFile(bytes));
+        QVERIFY(settings_.Fresh());
+        QVERIFY(settings_.Write(bytes));
         QVERIFY(OpenEditor());
         a = openAnalysis();
         QVERIFY(a);
