@@ -30,6 +30,7 @@ class AnalysisWindow;
 class MenuItem;
 class PlayWindow;
 class Recovery;
+class WindowPlaces;
 
 class Dovrane : public QMainWindow {
     Q_OBJECT
@@ -157,9 +158,6 @@ class Dovrane : public QMainWindow {
     void DeleteSelection(const QString& step);
     void Flip(FlipAxis axis, const QString& step);
     void OpenAnalysisWindow();
-    // Moves a window of the editor's that opens for the first time to a place
-    // beside the editor and the palette.
-    void PlaceBeside(QWidget* window) const;
     // Tints the bricks over the kept image by the difficulty window's heat.
     void PaintHeatMap(QPainter& painter) const;
     void HeatMapChanged();
@@ -188,6 +186,11 @@ class Dovrane : public QMainWindow {
     bool redrawDue_ = true;
     QPointer<PlayWindow> playWindow_;
     QPointer<AnalysisWindow> analysisWindow_;
+    // Places the palette, play and difficulty windows out of each other's
+    // way and keeps where the person put them; a window that the editor opens
+    // beside itself is added to it with one AddBeside. A zoom only resizes the
+    // editor: the windows it would cover make room (WindowPlaces::EditorResized).
+    WindowPlaces* places_ = nullptr;
 };
 
 } // namespace dovrane
