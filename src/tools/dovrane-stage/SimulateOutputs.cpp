@@ -48,14 +48,6 @@ constexpr int LegendHeight = 56;
 
 } // namespace
 
-QStringList StageFilesIn(const QString& folder) {
-    QDir dir(folder);
-    QStringList files;
-    for (const QString& name : dir.entryList({QStringLiteral("*.dat")}, QDir::Files, QDir::Name))
-        files << dir.filePath(name);
-    return files;
-}
-
 QByteArray BrickCsv(const std::vector<SimulatedStage>& stages) {
     QByteArray csv = "file,slot,column,row,hardness,fellShare,medianFallSeconds\n";
     for (const SimulatedStage& stage : stages) {

@@ -2,6 +2,7 @@
 // the command line. A QCoreApplication: it needs no display.
 #include "Commands.h"
 #include "PlayerRegistry.h"
+#include "SimulateSet.h"
 
 #include <QBuffer>
 #include <QCommandLineParser>
@@ -433,9 +434,13 @@ int Simulate(const QStringList& args) {
         QStringLiteral("Replace an output file that is not a PNG (--heatmap, --chart) or a CSV "
                        "of this command (--bricks); never an input file."));
     const QCommandLineOption force = ForceOption(QStringLiteral("play it"));
+    const QCommandLineOption checkTargets(
+        QStringLiteral("check-targets"),
+        QStringLiteral("Exit with status 1 when a stage of a folder's set misses a target of its "
+                       "dovrane-set.json, or breaks its rising rule (errors, not warnings)."));
     cl.parser().addOptions({runs, seed, limit, player, preset, ballSpeed, speedUp, speedCap,
                             paddleWidth, balls, json, cache, bricks, heatmap, chart, overwrite,
-                            force});
+                            force, checkTargets});
     if (const int status = cl.parse(args); status >= 0)
         return status;
     const QCommandLineParser& p = cl.parser();
@@ -467,6 +472,16 @@ int Simulate(const QStringList& args) {
         return cl.usage(
             QStringLiteral("--preset takes easy, normal or hard, not '%1'").arg(p.value(preset)));
     options.settings = PresetSettings(*rules);
+    // What was given, field by field, to be laid over a set's own rules.
+    SetRequest request;
+    if (p.isSet(preset))
+        request.rules.preset = *rules;
+    if (p.isSet(runs))
+        request.runs = options.runs;
+    if (p.isSet(seed))
+        request.seed = options.seed;
+    request.timeLimitSeconds = options.timeLimitSeconds;
+    request.player = options.player;
     // Each setting given replaces the preset's; the first one out of range
     // is named with the range it takes.
     const std::pair<const QCommandLineOption*, double GameSettings::*> settings[] = {
@@ -480,6 +495,10 @@ int Simulate(const QStringList& args) {
         double value = 0;
         const bool isNumber = NumberOf(p, *option, value);
         options.settings.*field = option == &speedUp ? value / 100 : value;
+        (option == &ballSpeed  ? request.rules.ballSpeed
+         : option == &speedUp  ? request.rules.speedUp
+         : option == &speedCap ? request.rules.speedCap
+                               : request.rules.paddleWidth) = options.settings.*field;
         const std::string problem = SettingsProblem(options.settings);
         if (!isNumber || !problem.empty()) {
             const QString range =
@@ -506,22 +525,42 @@ int Simulate(const QStringList& args) {
                                "not '%2'")
                     .arg(MaxBalls)
                     .arg(given));
+        request.rules.balls = options.settings.balls;
     }
-    if (options.settings.speedUp > 0 && options.settings.speedCap <= 1)
-        return cl.usage(QStringLiteral("--speed-up has no effect with a speed cap of 1: give "
-                                       "--speed-cap too"));
 
-    // A folder stands for its stage files, in order.
+    // Each folder is a set, played under its own rules with the options in
+    // place of them; the files named between folders play together under
+    // the options' rules.
+    struct Group {
+        QStringList files;
+        std::optional<StageSet> set;
+    };
+    std::vector<Group> groups;
     QStringList files;
     for (const QString& file : cl.files()) {
         if (file != StandardStream && QFileInfo(file).isDir()) {
-            const QStringList inFolder = StageFilesIn(file);
-            if (inFolder.isEmpty())
+            StageSet set = ReadStageSet(file);
+            if (set.stages.isEmpty() && !set.Broken())
                 return cl.usage(QStringLiteral("no .DAT file in the folder '%1'").arg(file));
-            files += inFolder;
+            Group group;
+            for (const QString& stage : set.stages)
+                group.files << set.PathOf(stage);
+            group.set = std::move(set);
+            files += group.files;
+            groups.push_back(std::move(group));
         } else {
+            if (groups.empty() || groups.back().set)
+                groups.emplace_back();
+            groups.back().files << file;
             files << file;
         }
+    }
+    // A speed-up given needs a cap above 1, from the options or the set.
+    for (const Group& group : groups) {
+        const GameSettings played = group.set ? SetSettings(*group.set, request) : options.settings;
+        if (request.rules.speedUp && played.speedUp > 0 && played.speedCap <= 1)
+            return cl.usage(QStringLiteral("--speed-up has no effect with a speed cap of 1: give "
+                                           "--speed-cap too"));
     }
 
     // The outputs: named apart from each other and from every input.
@@ -553,14 +592,6 @@ int Simulate(const QStringList& args) {
 
     const bool asJson = p.isSet(json);
     const bool forced = p.isSet(force);
-    // Several stages in text: one row each under one heading.
-    int rowNameWidth = 0;
-    if (!asJson && files.size() > 1) {
-        for (const QString& file : files)
-            rowNameWidth = std::max(rowNameWidth, static_cast<int>(Shown(file).size()) + 1);
-        Print(stdout, QString::fromUtf8(SimulationTableHeading(options, rowNameWidth)));
-        std::fflush(stdout);
-    }
     std::optional<FigureCache> figures;
     if (p.isSet(cache)) {
         figures.emplace(FigureCache::DefaultFolder());
@@ -571,15 +602,36 @@ int Simulate(const QStringList& args) {
             figures.reset();
         }
     }
+    request.json = asJson;
+    request.force = forced;
+    request.checkTargets = p.isSet(checkTargets);
+    request.cache = figures ? &*figures : nullptr;
     std::vector<SimulatedStage> kept;
-    // Each stage uses all processors by itself: the files go one after the other.
-    int status = ForEachFile(
-        files,
-        [&](const QString& f) {
-            return SimulateFile(f, options, asJson, forced, keep ? &kept : nullptr, rowNameWidth,
-                                figures ? &*figures : nullptr);
-        },
-        Files::InTurn);
+    int status = Ok;
+    for (const Group& group : groups) {
+        if (group.set) {
+            status = std::max(status, SimulateSet(*group.set, request, keep ? &kept : nullptr));
+            continue;
+        }
+        // Several stages in text: one row each under one heading.
+        int rowNameWidth = 0;
+        if (!asJson && group.files.size() > 1) {
+            for (const QString& file : group.files)
+                rowNameWidth = std::max(rowNameWidth, static_cast<int>(Shown(file).size()) + 1);
+            Print(stdout, QString::fromUtf8(SimulationTableHeading(options, rowNameWidth)));
+            std::fflush(stdout);
+        }
+        // Each stage uses all processors by itself: the files go one after
+        // the other.
+        status = std::max(status, ForEachFile(
+                                      group.files,
+                                      [&](const QString& f) {
+                                          return SimulateFile(f, options, asJson, forced,
+                                                              keep ? &kept : nullptr, rowNameWidth,
+                                                              request.cache);
+                                      },
+                                      Files::InTurn));
+    }
     // No stage played: there is nothing to draw, and the outputs stay as
     // they are.
     if (!keep || kept.empty())
