@@ -56,7 +56,7 @@ Dovrane::Dovrane(QWidget* parent) : QMainWindow(parent) {
     // the difficulty window's games after its short pause.
     connect(stage_, &StageDocument::TableChanged, this, [this] {
         if (analysisWindow_ && analysisWindow_->isVisible())
-            analysisWindow_->SetStage(stage_->Table());
+            analysisWindow_->SetStage(stage_->Table(), stage_->CurrentPath());
     });
     recovery_ = std::make_unique<Recovery>(*stage_);
     editing_ = new EditingController(*stage_, *Picture1, &Module1::CurrentBrush, this);
@@ -375,7 +375,8 @@ void Dovrane::play_Click() {
     if (playWindow_) {
         playWindow_->Restart();
     } else {
-        playWindow_ = new PlayWindow(this, [this] { return stage_->Table(); });
+        playWindow_ = new PlayWindow(
+            this, [this] { return stage_->Table(); }, [this] { return stage_->CurrentPath(); });
         places_->AddBeside(*playWindow_, QStringLiteral("play"));
     }
     playWindow_->show();
@@ -384,10 +385,10 @@ void Dovrane::play_Click() {
 }
 
 void Dovrane::playSettings_Click() {
-    PlaySettingsDialog dialog(this);
+    PlaySettingsDialog dialog(this, stage_->CurrentPath());
     // The difficulty figures are measured with these rules too.
     if (dialog.exec() == QDialog::Accepted && analysisWindow_ && analysisWindow_->isVisible())
-        analysisWindow_->SetStageNow(stage_->Table());
+        analysisWindow_->SetStageNow(stage_->Table(), stage_->CurrentPath());
 }
 
 AnalysisWindow* Dovrane::AnalysisWindowShown() const {
@@ -399,11 +400,11 @@ void Dovrane::OpenAnalysisWindow() {
         analysisWindow_ = new AnalysisWindow(this);
         connect(analysisWindow_, &AnalysisWindow::HeatMapChanged, this, &Dovrane::HeatMapChanged);
         // Placed once it shows its texts, at the size it keeps.
-        analysisWindow_->SetStageNow(stage_->Table());
+        analysisWindow_->SetStageNow(stage_->Table(), stage_->CurrentPath());
         analysisWindow_->adjustSize();
         places_->AddBeside(*analysisWindow_, QStringLiteral("analysis"));
     } else if (!analysisWindow_->isVisible()) {
-        analysisWindow_->SetStageNow(stage_->Table());
+        analysisWindow_->SetStageNow(stage_->Table(), stage_->CurrentPath());
     }
     analysisWindow_->show();
     analysisWindow_->raise();

@@ -1,5 +1,8 @@
 #include "PlaySettingsDialog.h"
 
+#include "SetRulesNote.h"
+#include "StageRules.h"
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
@@ -96,7 +99,8 @@ bool WritePlaySettings(const GameSettings& settings) {
     return true;
 }
 
-PlaySettingsDialog::PlaySettingsDialog(QWidget* owner) : QDialog(owner) {
+PlaySettingsDialog::PlaySettingsDialog(QWidget* owner, const QString& stagePath)
+    : QDialog(owner), stagePath_(stagePath) {
     setObjectName(QStringLiteral("PlaySettingsDialog"));
     setWindowTitle(QStringLiteral("試遊の設定"));
 
@@ -162,6 +166,15 @@ PlaySettingsDialog::PlaySettingsDialog(QWidget* owner) : QDialog(owner) {
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     SetSettings(ReadPlaySettings());
+    const StageRules rules = RulesForStage(stagePath);
+    if ((setRules_ = SetRulesNote::Create(rules, this))) {
+        layout->insertWidget(0, setRules_);
+        setSettings_ = rules.setRules;
+        if (rules.setGivesRules && !rules.ownChosen)
+            ShowOwnRules(false);
+        connect(setRules_, &SetRulesNote::OwnChosenChanged, this,
+                &PlaySettingsDialog::ShowOwnRules);
+    }
     connect(preset_, &QComboBox::activated, this, &PlaySettingsDialog::ChoiceChosen);
     connect(ballSpeed_, &QSpinBox::valueChanged, this, &PlaySettingsDialog::FieldChanged);
     connect(speedUp_, &QDoubleSpinBox::valueChanged, this, &PlaySettingsDialog::FieldChanged);
@@ -208,12 +221,29 @@ void PlaySettingsDialog::FieldChanged() {
     if (filling_)
         return;
     // The cap matters only while the ball speeds up.
-    speedCap_->setEnabled(speedUp_->value() > 0);
+    speedCap_->setEnabled(!fixed_ && speedUp_->value() > 0);
     preset_->setCurrentIndex(CurrentChoice());
 }
 
+void PlaySettingsDialog::ShowOwnRules(bool own) {
+    if (own == !fixed_)
+        return;
+    if (!own)
+        own_ = Settings();
+    fixed_ = !own;
+    SetSettings(own ? own_ : setSettings_);
+    for (QWidget* field :
+         std::initializer_list<QWidget*>{preset_, ballSpeed_, speedUp_, paddleWidth_, balls_})
+        field->setEnabled(own);
+    FieldChanged();
+}
+
 void PlaySettingsDialog::accept() {
-    WritePlaySettings(Settings());
+    // The set file's rules shown are not one's own: those stay as stored.
+    if (!fixed_)
+        WritePlaySettings(Settings());
+    if (setRules_ && setRules_->OffersOwn())
+        ChooseOwnRules(stagePath_, setRules_->OwnChosen());
     QDialog::accept();
 }
 

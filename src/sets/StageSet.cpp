@@ -534,6 +534,7 @@ SetFile ReadSetFile(const QString& path, bool* exists) {
     if (error == ENOENT)
         return {};
     SetFile file;
+    file.unreadable = error != 0;
     if (error != 0) {
         const QString reason = error == EINVAL ? QStringLiteral("not a regular file")
                                                : QString::fromLocal8Bit(std::strerror(error));

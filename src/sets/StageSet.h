@@ -76,6 +76,8 @@ struct RisingRule {
 // What a set file says.
 struct SetFile {
     std::vector<SetDiagnostic> diagnostics;
+    // The file is there but could not be read (its one error says why).
+    bool unreadable = false;
     QStringList order;
     std::optional<GivenRules> rules;
     std::vector<SetTarget> targets;

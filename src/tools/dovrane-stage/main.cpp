@@ -2,7 +2,7 @@
 // the command line. A QCoreApplication: it needs no display.
 #include "Commands.h"
 #include "PlayerRegistry.h"
-#include "SimulateSet.h"
+#include "SetCommands.h"
 
 #include <QBuffer>
 #include <QCommandLineParser>
@@ -61,9 +61,9 @@ const QString TopDescription = QStringLiteral(
     "Check, render, format, export and simulate Dovrane stage files.\n"
     "\n"
     "Commands and their options:\n"
-    "  check [--json] [--fail-on error|warning] FILE...\n"
+    "  check [--json] [--fail-on error|warning] FILE|FOLDER...\n"
     "      report what reading each file stores and leaves out, and bricks the\n"
-    "      editor could not have placed\n"
+    "      editor could not have placed; a folder's dovrane-set.json too\n"
     "  render FILE... -o, --output OUT [--grid] [--hardness] [--scale N] [--overwrite]\n"
     "         [--force]\n"
     "      write a PNG of each stage as the editor shows it\n"
@@ -74,10 +74,11 @@ const QString TopDescription = QStringLiteral(
     "  simulate [--runs N] [--seed S] [--time-limit SECONDS] [--player PLAYER]\n"
     "           [--preset PRESET] [--ball-speed PX] [--speed-up PERCENT]\n"
     "           [--speed-cap TIMES] [--paddle-width PX] [--balls N|unlimited] [--json]\n"
-    "           [--cache] [--bricks CSV] [--heatmap PNG] [--chart PNG] [--overwrite]\n"
-    "           [--force] FILE|FOLDER...\n"
+    "           [--cache] [--check-targets] [--bricks CSV] [--heatmap PNG]\n"
+    "           [--chart PNG] [--overwrite] [--force] FILE|FOLDER...\n"
     "      play each stage many times with a player (%1) and sum\n"
-    "      up how it plays over all runs\n"
+    "      up how it plays over all runs; a folder as a set, under its\n"
+    "      dovrane-set.json, with its targets\n"
     "Every command also takes -h, --help and -v, --version.\n"
     "\n"
     "A FILE of - is the standard input, and render's -o - the standard output; a\n"
@@ -159,7 +160,11 @@ int Check(const QStringList& args) {
                                   "could not have placed (warnings); a file\nthat is not a stage "
                                   "at all is FILE: error: not a stage. Exit status 1\nwhen "
                                   "anything is reported, or with --fail-on error when an error "
-                                  "is."));
+                                  "is.\nA folder stands for its set: its dovrane-set.json, "
+                                  "reported as\ndovrane-set.json:LINE:COLUMN: error: ... or "
+                                  "dovrane-set.json: error: WHERE: ...,\nthen its .DAT files in "
+                                  "the set's order; a file named dovrane-set.json is\nchecked "
+                                  "as one."));
     const QCommandLineOption json(QStringLiteral("json"),
                                   QStringLiteral("One JSON object per file, one per line."));
     const QCommandLineOption failOn(
@@ -177,8 +182,37 @@ int Check(const QStringList& args) {
         return cl.usage(QStringLiteral("--fail-on takes error or warning, not '%1'").arg(level));
     const FailOn fail = fails == 0 ? FailOn::Error : FailOn::Warning;
     const bool asJson = cl.parser().isSet(json);
-    return ForEachFile(cl.files(),
-                       [asJson, fail](const QString& f) { return CheckFile(f, asJson, fail); });
+    // A folder stands for its set: its set file, then its stage files in
+    // the set's order; a set file named is checked as one.
+    QStringList files;
+    QHash<QString, StageSet> sets; // by the set file's path
+    for (const QString& file : cl.files()) {
+        const QFileInfo info(file);
+        const bool folder = file != StandardStream && info.isDir();
+        if (!folder && (info.fileName() != SetFileName || !info.exists())) {
+            files << file;
+            continue;
+        }
+        StageSet set = ReadStageSet(folder ? file : info.path());
+        if (!folder) {
+            set.stages.clear();
+            set.setFile = file;
+        } else if (set.stages.isEmpty() && set.setFile.isEmpty()) {
+            files << file; // a folder with neither is no set, but the file's error
+            continue;
+        }
+        if (!set.setFile.isEmpty())
+            files << set.setFile;
+        for (const QString& stage : set.stages)
+            files << set.PathOf(stage);
+        if (!set.setFile.isEmpty())
+            sets.insert(set.setFile, std::move(set));
+    }
+    return ForEachFile(files, [asJson, fail, &sets](const QString& f) {
+        if (const auto set = sets.constFind(f); set != sets.cend())
+            return CheckSetFile(*set, asJson, fail);
+        return CheckFile(f, asJson, fail);
+    });
 }
 
 int Format(const QStringList& args) {
@@ -354,9 +388,17 @@ int Simulate(const QStringList& args) {
             "and 90 % time to clear (\"> LIMIT\" where it falls on runs that did not\n"
             "clear) and the median of the runs that cleared, the balls lost per minute,\n"
             "the share of the hardness removed and the median time spent on the last\n"
-            "tenth of it. The same seed gives the same figures. A folder stands for its\n"
-            ".DAT files by name; several stages give one row each under one heading. A\n"
-            "stage with nothing to play is an error.") +
+            "tenth of it. The same seed gives the same figures. Several stages give one\n"
+            "row each under one heading. A stage with nothing to play is an error.\n"
+            "\n"
+            "A folder is a set: its .DAT files in natural order (stage2 before stage10),\n"
+            "or in the order of its dovrane-set.json, played under that file's rules\n"
+            "(each rule option given replaces one of them) with the games of the\n"
+            "editor's difficulty window (200 runs from seed 1, unless --runs or --seed).\n"
+            "Each stage's row is followed by its targets and the rising rule and whether\n"
+            "they hold; the players they name are played too. A missed target is a\n"
+            "warning, or with --check-targets an error and exit status 1. A set file\n"
+            "with an error is refused (exit status 2).") +
             Strict);
     const QCommandLineOption runs(QStringLiteral("runs"),
                                   QStringLiteral("Runs per stage, 1 to %1.").arg(MaxRuns),

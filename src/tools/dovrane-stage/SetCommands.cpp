@@ -1,4 +1,4 @@
-#include "SimulateSet.h"
+#include "SetCommands.h"
 
 #include "Analysis.h"
 #include "Game.h"
@@ -80,6 +80,38 @@ const SimulationResult* Find(const SetFigures& figures, const QString& stage,
 }
 
 } // namespace
+
+FileResult CheckSetFile(const StageSet& set, bool json, FailOn failOn) {
+    FileResult result;
+    const bool broken = set.Broken();
+    if (set.file.unreadable)
+        result.status = Failed;
+    else if (broken || (failOn == FailOn::Warning && !set.file.diagnostics.empty()))
+        result.status = Found;
+    if (!json) {
+        for (const SetDiagnostic& d : set.file.diagnostics)
+            (set.file.unreadable ? result.err : result.out) += Shown(d.Text(set.setFile)) + '\n';
+        return result;
+    }
+    QJsonArray diagnostics;
+    for (const SetDiagnostic& d : set.file.diagnostics) {
+        QJsonObject o{{QStringLiteral("severity"), d.severity == SetDiagnostic::Severity::Error
+                                                       ? QStringLiteral("error")
+                                                       : QStringLiteral("warning")},
+                      {QStringLiteral("message"), d.message}};
+        if (d.line > 0) {
+            o.insert(QStringLiteral("line"), d.line);
+            o.insert(QStringLiteral("column"), d.column);
+        }
+        if (!d.where.isEmpty())
+            o.insert(QStringLiteral("where"), d.where);
+        diagnostics.append(o);
+    }
+    result.out = JsonLine({{QStringLiteral("file"), set.setFile},
+                           {QStringLiteral("set"), set.folder},
+                           {QStringLiteral("diagnostics"), diagnostics}});
+    return result;
+}
 
 GameSettings SetSettings(const StageSet& set, const SetRequest& request) {
     return request.rules.Over(set.file.rules.value_or(GivenRules{})).Settings();

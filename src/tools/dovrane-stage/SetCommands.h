@@ -32,6 +32,11 @@ struct SetRequest {
     FigureCache* cache = nullptr;
 };
 
+// check on a set file: its diagnostics as check prints a stage's, or one
+// JSON object. Found when there is an error, or with FailOn::Warning any
+// diagnostic; Failed when it cannot be read.
+FileResult CheckSetFile(const StageSet& set, bool json, FailOn failOn);
+
 // The rules of a set under the request: its options over the set file's.
 GameSettings SetSettings(const StageSet& set, const SetRequest& request);
 
