@@ -143,12 +143,8 @@ std::string GameClock(double seconds) {
     return text;
 }
 
-double GameStats::seconds() const {
-    return static_cast<double>(steps) / Game::StepsPerSecond;
-}
-
 Game::Game(const BrickTable& table, const GameOptions& options)
-    : settings_(options.settings), speed_(options.settings.ballSpeed), random_(options.seed) {
+    : GameState(options.settings), random_(options.seed) {
     if (const std::string problem = SettingsProblem(options.settings); !problem.empty())
         throw std::invalid_argument("Game: " + problem);
     if (!setSpeedFactor(options.speedFactor))

@@ -81,6 +81,7 @@
 
 #include "Brick.h"
 #include "GameSettings.h"
+#include "GameState.h"
 #include "Player.h"
 #include "Random.h"
 
@@ -102,36 +103,6 @@ struct GameContact; // one contact of the ball during a step, inside Game.cpp
 // brick area [0, 360) x [0, 401). Empty (nullopt) when nothing of it lies
 // there. Hardness is not looked at.
 std::optional<PixelBox> BrickBox(const Brick& brick);
-
-// One brick in play.
-struct PlayBrick {
-    int slot = 0;           // its slot in the table, 0..480
-    PixelBox box;           // as BrickBox gives it
-    std::int32_t color = 0; // the slot's Color, 0x00BBGGRR
-    int startHardness = 0;  // its Hardness when the game began, 1..255
-    int hardness = 0;       // what is left; 0 once it is gone
-    // GameStats::steps when it fell; -1 while it stands.
-    std::int64_t fellAtStep = -1;
-};
-
-struct GameStats {
-    int bricksAtStart = 0;       // bricks in play when the game began
-    int bricksOutOfReach = 0;    // bricks drawn behind the right wall, never in play
-    int bricksLeft = 0;          // bricks in play with hardness left
-    int totalHardness = 0;       // sum of startHardness over the bricks in play
-    std::int64_t hits = 0;       // brick hits so far; each takes 1 from one brick
-    std::int64_t paddleHits = 0; // contacts with the paddle's top
-    int livesLost = 0;           // balls lost at the bottom
-    std::int64_t steps = 0;      // steps taken with the ball in play (not waiting)
-    // Every brick in play is gone; the game has stopped. Never true for a
-    // stage with no brick in play.
-    bool cleared = false;
-
-    // No brick in play: nothing to play, the game never starts.
-    bool nothingToPlay() const { return bricksAtStart == 0; }
-    // Game time: the time the ball has been in play, steps / 240.
-    double seconds() const;
-};
 
 // Game time as minutes, seconds and tenths, the rest cut off as a clock
 // shows it: 187.59 gives "3:07.5"; from one hour on with hours first,
@@ -160,30 +131,8 @@ struct GameOptions {
     std::optional<PlayerKind> player;
 };
 
-class Game {
+class Game : public GameState {
   public:
-    static constexpr int FieldWidth = GridPixelWidth; // 360: the walls stand at the grid's sides
-    static constexpr int FieldHeight = 520;
-    static constexpr int BrickAreaHeight = CanvasHeight; // 401: canvas rows 0..400
-    // The default paddle width (GameSettings); a game's own is paddleWidth().
-    static constexpr int PaddleWidth = 60;
-    static constexpr int PaddleHeight = 8;
-    static constexpr int PaddleTop = FieldHeight - 20 - PaddleHeight; // 492
-    static constexpr int BallSize = 6;
-    // The default ball speed in px/s (GameSettings); a game's own is ballSpeed().
-    static constexpr double BallSpeed = 300;
-    static constexpr int StepsPerSecond = 240;
-    static constexpr double StepSeconds = 1.0 / StepsPerSecond;
-    static constexpr double MaxAngleDegrees = 70; // from straight up
-
-    struct Ball {
-        double x = 0; // top-left corner
-        double y = 0;
-        double dx = 0; // unit direction of travel
-        double dy = -1;
-        bool waiting = true; // on the paddle, waiting for a launch
-    };
-
     // Takes the bricks from the table (a copy: later edits of the table do
     // not reach the game). The paddle starts in the middle, the ball waits on
     // it. Throws std::invalid_argument for options that are refused (see
@@ -237,21 +186,6 @@ class Game {
     // Cleared, or nothing to play: step() does nothing any more.
     bool over() const { return stats_.cleared || stats_.nothingToPlay(); }
 
-    // Every brick that was in play at the start, in slot order, with what is
-    // left of its hardness (0: gone).
-    const std::vector<PlayBrick>& bricks() const { return bricks_; }
-    // The slots of the bricks out of reach (GameStats::bricksOutOfReach), in
-    // slot order.
-    const std::vector<int>& outOfReach() const { return outOfReach_; }
-    double paddleX() const { return paddleX_; } // left edge; top is PaddleTop
-    double paddleWidth() const { return settings_.paddleWidth; }
-    const Ball& ball() const { return ball_; }
-    // The ball's speed now, in px per second of game time (the settings'
-    // speed, sped up by paddle contacts, times the speed factor).
-    double ballSpeed() const { return speed_ * speedFactor_; }
-    const GameSettings& settings() const { return settings_; }
-    const GameStats& stats() const { return stats_; }
-
   private:
     void moveBall(double distance);
     void movePaddle();
@@ -263,25 +197,17 @@ class Game {
     void hitBrick(int index);
     void loseBall();
 
-    GameSettings settings_;
-    double speed_ = 300; // the ball's speed at speed factor 1, px/s
-    double speedFactor_ = 1;
     double paddleSpeed_ = 600;
     SplitMix64 random_;
     std::optional<Player> player_;
 
-    std::vector<PlayBrick> bricks_;
-    std::vector<int> outOfReach_;
     std::unique_ptr<BrickGrid> grid_;
     std::vector<std::uint32_t> seen_; // per brick: the last query that listed it
     std::uint32_t query_ = 0;
     std::vector<int> candidates_;       // bricks near the current piece of path
     std::vector<GameContact> contacts_; // contacts at the earliest moment
 
-    double paddleX_ = 0;
     double paddleTarget_ = 0; // of the centre
-    Ball ball_;
-    GameStats stats_;
 };
 
 } // namespace dovrane

@@ -1,7 +1,7 @@
 #include "Player.h"
 
-#include "Game.h"
 #include "GameMath.h"
+#include "GameState.h"
 #include "Names.h"
 
 #include <algorithm>
@@ -11,15 +11,15 @@ namespace dovrane {
 
 namespace {
 
-constexpr double HalfBall = Game::BallSize / 2.0;
+constexpr double HalfBall = GameState::BallSize / 2.0;
 // Where the ball's centre is when the ball touches the paddle's top.
-constexpr double PaddleLineY = Game::PaddleTop - HalfBall;
+constexpr double PaddleLineY = GameState::PaddleTop - HalfBall;
 // The ball's centre runs between these across the field.
 constexpr double CentreMinX = HalfBall;
-constexpr double CentreMaxX = Game::FieldWidth - HalfBall;
+constexpr double CentreMaxX = GameState::FieldWidth - HalfBall;
 
 std::int64_t Steps(double seconds) {
-    return static_cast<std::int64_t>(std::floor(seconds * Game::StepsPerSecond + 0.5));
+    return static_cast<std::int64_t>(std::floor(seconds * GameState::StepsPerSecond + 0.5));
 }
 
 // Triangular over (-1, 1), most often near 0.
@@ -52,7 +52,7 @@ const PlayerParameters* ParametersOf(PlayerKind kind) {
 // The brick to aim at from a ball centred at x: the lowest one standing, of
 // equally low ones the nearest across (the lowest in slot order on a tie).
 // -1 when none stands.
-int AimBrick(const Game& game, double x) {
+int AimBrick(const GameState& game, double x) {
     int best = -1;
     int bestBottom = 0;
     double bestDistance = 0;
@@ -99,19 +99,19 @@ std::optional<PlayerKind> PlayerFromName(std::string_view name) {
     return FromName(name, {PlayerKind::Random, PlayerKind::Expert, PlayerKind::Casual}, PlayerName);
 }
 
-Player::Player(PlayerKind kind, const Game& game, SplitMix64& random)
+Player::Player(PlayerKind kind, const GameState& game, SplitMix64& random)
     : kind_(kind), parameters_(ParametersOf(kind)),
       target_(game.paddleX() + game.paddleWidth() / 2), paddleHits_(game.stats().paddleHits) {
     if (kind_ == PlayerKind::Random)
         aim_ = random.uniform(-RandomAimRange, RandomAimRange);
 }
 
-PlayerMove Player::move(const Game& game, SplitMix64& random) {
+PlayerMove Player::move(const GameState& game, SplitMix64& random) {
     ++tick_;
     if (kind_ == PlayerKind::Random)
         return moveRandom(game, random);
 
-    const Game::Ball& ball = game.ball();
+    const GameState::Ball& ball = game.ball();
     PlayerMove m;
     if (ball.waiting) {
         planCount_ = 0;
@@ -143,7 +143,7 @@ PlayerMove Player::move(const Game& game, SplitMix64& random) {
     return m;
 }
 
-PlayerMove Player::moveRandom(const Game& game, SplitMix64& random) {
+PlayerMove Player::moveRandom(const GameState& game, SplitMix64& random) {
     if (game.stats().paddleHits != paddleHits_) {
         paddleHits_ = game.stats().paddleHits;
         aim_ = random.uniform(-RandomAimRange, RandomAimRange);
@@ -154,8 +154,8 @@ PlayerMove Player::moveRandom(const Game& game, SplitMix64& random) {
     return m;
 }
 
-void Player::look(const Game& game, SplitMix64& random) {
-    const Game::Ball& ball = game.ball();
+void Player::look(const GameState& game, SplitMix64& random) {
+    const GameState::Ball& ball = game.ball();
     const double cx = ball.x + HalfBall, cy = ball.y + HalfBall;
     if (ball.dy <= 0 || cy >= PaddleLineY) {
         // On its way up (or already past the paddle's line): towards it.
@@ -176,19 +176,19 @@ void Player::look(const Game& game, SplitMix64& random) {
     if (aimBrick_ >= 0) {
         const double degrees =
             AngleTo(game.bricks()[static_cast<std::size_t>(aimBrick_)], believed);
-        offset =
-            std::clamp(degrees / Game::MaxAngleDegrees, -p.maxAimOffset, p.maxAimOffset) * half;
+        offset = std::clamp(degrees / GameState::MaxAngleDegrees, -p.maxAimOffset, p.maxAimOffset) *
+                 half;
     }
     // Where the paddle can be: near a wall the ball lands nearer its middle.
-    const double centre = std::clamp(believed - offset, half, Game::FieldWidth - half);
+    const double centre = std::clamp(believed - offset, half, GameState::FieldWidth - half);
     schedule(centre + p.aimErrorPx * Triangular(random), random);
 }
 
-double Player::launchAngle(const Game& game, SplitMix64& random) {
+double Player::launchAngle(const GameState& game, SplitMix64& random) {
     const PlayerParameters& p = *parameters_;
     const double x = game.paddleX() + game.paddleWidth() / 2;
     const int brick = AimBrick(game, x);
-    const double limit = p.maxAimOffset * Game::MaxAngleDegrees;
+    const double limit = p.maxAimOffset * GameState::MaxAngleDegrees;
     double degrees = 0;
     if (brick >= 0)
         degrees =
@@ -196,7 +196,7 @@ double Player::launchAngle(const Game& game, SplitMix64& random) {
     // The hand's error, turned into degrees as the paddle rule turns an
     // offset on the paddle.
     const double error =
-        p.aimErrorPx * Triangular(random) / (game.paddleWidth() / 2) * Game::MaxAngleDegrees;
+        p.aimErrorPx * Triangular(random) / (game.paddleWidth() / 2) * GameState::MaxAngleDegrees;
     return degrees + error;
 }
 

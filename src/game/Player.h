@@ -35,7 +35,7 @@
 
 namespace dovrane {
 
-class Game;
+class GameState;
 
 enum class PlayerKind : unsigned char { Random, Expert, Casual };
 
@@ -118,13 +118,13 @@ class Player {
   public:
     // A player taking over the game as it stands; the random player draws
     // its first aim offset.
-    Player(PlayerKind kind, const Game& game, SplitMix64& random);
+    Player(PlayerKind kind, const GameState& game, SplitMix64& random);
 
     PlayerKind kind() const { return kind_; }
 
     // Looks at the game before its next step and says what to do. Draws
     // from `random`, the game's generator, only.
-    PlayerMove move(const Game& game, SplitMix64& random);
+    PlayerMove move(const GameState& game, SplitMix64& random);
 
   private:
     struct Plan {
@@ -133,9 +133,9 @@ class Player {
     };
     static constexpr std::size_t MaxPlans = 32;
 
-    PlayerMove moveRandom(const Game& game, SplitMix64& random);
-    void look(const Game& game, SplitMix64& random);
-    double launchAngle(const Game& game, SplitMix64& random);
+    PlayerMove moveRandom(const GameState& game, SplitMix64& random);
+    void look(const GameState& game, SplitMix64& random);
+    double launchAngle(const GameState& game, SplitMix64& random);
     void schedule(double target, SplitMix64& random);
 
     PlayerKind kind_;
