@@ -63,7 +63,9 @@ Dovrane::Dovrane(QWidget* parent) : QMainWindow(parent) {
     recovery_ = std::make_unique<Recovery>(*stage_);
     editing_ = new EditingController(*stage_, *Picture1, &Module1::CurrentBrush, this);
     connect(editing_, &EditingController::CanvasPainted, this, &Dovrane::ScheduleRedraw);
-    connect(editing_, &EditingController::BrushPicked, this, &Dovrane::BrushPicked);
+    // The eyedropper and Ctrl+click set the brush as the palette does; an open
+    // palette shows it.
+    connect(editing_, &EditingController::BrushPicked, this, &Module1::SetBrush);
     connect(editing_, &EditingController::SelectionChanged, this, &Dovrane::SelectionChanged);
 
     Label1 = new FormLabel(client);
@@ -256,7 +258,7 @@ void Dovrane::BuildMenus() {
 void Dovrane::Form_Load() {
     // The stage starts empty and without a file: a new document holds 481
     // zeroed slots and an empty CurrentPath, and no step to undo.
-    Module1::CurrentColor = 0x00FFFFFF;
+    Module1::SetBrush({0x00FFFFFF, Module1::CurrentHardness});
     ShowPalette();
     Label1->setText(HintText);
 }

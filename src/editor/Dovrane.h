@@ -145,9 +145,6 @@ class Dovrane : public QMainWindow {
     QString AskFileName(FileQuestion question);
     bool SaveTo(const QString& path);
     void ReportFileError(const QString& message, const QString& path, const QString& reason);
-    // A tool took a brick's settings: the palette shows them as after a
-    // click on a swatch and on the hardness list.
-    void BrushPicked(const Brush& brush);
     // Cut, Copy and Delete are there while cells are selected.
     void SelectionChanged();
     bool HasSelection() const;

@@ -7,8 +7,6 @@
 #include "CellClip.h"
 #include "EditingController.h"
 #include "MenuItem.h"
-#include "Module1.h"
-#include "OptionDialog1.h"
 #include "PenTool.h"
 #include "SelectionTool.h"
 #include "ShapeTools.h"
@@ -170,14 +168,6 @@ bool Dovrane::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return QMainWindow::eventFilter(watched, event);
-}
-
-void Dovrane::BrushPicked(const Brush& brush) {
-    Module1::CurrentColor = brush.Color;
-    Module1::CurrentHardness = brush.Hardness;
-    for (OptionDialog1* palette : findChildren<OptionDialog1*>(Qt::FindDirectChildrenOnly))
-        if (palette->isVisible())
-            palette->ShowBrush(brush);
 }
 
 } // namespace dovrane

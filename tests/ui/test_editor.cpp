@@ -152,12 +152,10 @@ class TestEditor : public QObject, protected EditorFixture {
     }
 
     void leftClickOverAnotherBrickReplacesIt() {
-        Module1::CurrentColor = 0x000000FF;
-        Module1::CurrentHardness = 9;
+        Module1::SetBrush({0x000000FF, 9});
         Press(canvas(), Qt::LeftButton, 100, 100);
         tick();
-        Module1::CurrentColor = 0x00FF0000;
-        Module1::CurrentHardness = 3;
+        Module1::SetBrush({0x00FF0000, 3});
         Press(canvas(), Qt::LeftButton, 119, 109);
         tick();
         QCOMPARE(w->brickTable()[3 + 10 * 12], (Brick{90, 100, 30, 10, 0x00FF0000, 3}));

@@ -133,8 +133,7 @@ class TestTools : public QObject, protected EditorFixture {
         QVERIFY(OpenEditor());
         w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
-        Module1::CurrentColor = Painting.Color;
-        Module1::CurrentHardness = Painting.Hardness;
+        Module1::SetBrush(Painting);
         QCursor::setPos(0, 0); // not over the canvas
     }
 
@@ -518,7 +517,7 @@ class TestTools : public QObject, protected EditorFixture {
         QCOMPARE(Module1::PaletteOpen, std::int16_t(-1));
         w->findChild<OptionDialog1*>()->close();
         FlushDeletes();
-        Module1::CurrentHardness = Painting.Hardness; // the palette started at its own
+        Module1::SetBrush(Painting); // the palette started at its own hardness
 
         click(45, 23); // a brick, and the keyboard's cursor, on cell 25
         canvasKey(Qt::Key_Delete);
