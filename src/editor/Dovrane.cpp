@@ -1,29 +1,22 @@
 #include "Dovrane.h"
 
-#include "AnalysisWindow.h"
 #include "Canvas.h"
-#include "Colors.h"
-#include "EditingController.h"
 #include "Fonts.h"
 #include "FormControls.h"
 #include "MenuItem.h"
 #include "Module1.h"
 #include "OptionDialog1.h"
-#include "Placement.h"
 #include "PlaySettingsDialog.h"
-#include "PlayWindow.h"
-#include "Recovery.h"
+#include "StageDocument.h"
+#include "Workspace.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QMenuBar>
-#include <QPainter>
-#include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
 #include <functional>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -49,24 +42,14 @@ Dovrane::Dovrane(QWidget* parent) : QMainWindow(parent) {
     Picture1->setObjectName(QStringLiteral("Picture1"));
     Picture1->move(4, 8);
     Picture1->SetBackColor(CanvasBackColor);
-    Picture1->SetToolTipSource([this](int x, int y) { return BrickToolTip(x, y); });
-    Picture1->SetUnderlay([this](QPainter& painter) { PaintHeatMap(painter); });
 
-    stage_ = new StageDocument(this);
-    connect(stage_, &StageDocument::TableChanged, this, &Dovrane::StageChanged);
-    // Every change of the stage, an edit, undo, Open or Clear All, restarts
-    // the difficulty window's games after its short pause.
-    connect(stage_, &StageDocument::TableChanged, this, [this] {
-        if (analysisWindow_ && analysisWindow_->isVisible())
-            analysisWindow_->SetStage(stage_->Table());
-    });
-    recovery_ = std::make_unique<Recovery>(*stage_);
-    editing_ = new EditingController(*stage_, *Picture1, &Module1::CurrentBrush, this);
-    connect(editing_, &EditingController::CanvasPainted, this, &Dovrane::ScheduleRedraw);
-    // The eyedropper and Ctrl+click set the brush as the palette does; an open
-    // palette shows it.
-    connect(editing_, &EditingController::BrushPicked, this, &Module1::SetBrush);
-    connect(editing_, &EditingController::SelectionChanged, this, &Dovrane::SelectionChanged);
+    workspace_ = new Workspace(*this, *Picture1);
+    stage_ = &workspace_->Document();
+    recovery_ = &workspace_->RecoveryCopies();
+    connect(workspace_, &Workspace::CanvasChanged, this, &Dovrane::ScheduleRedraw);
+    connect(workspace_, &Workspace::SelectionChanged, this, &Dovrane::SelectionChanged);
+    connect(workspace_, &Workspace::HeatMapChanged, this,
+            [this](bool shown) { heatMap->SetChecked(shown ? -1 : 0); });
 
     Label1 = new FormLabel(client);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -99,6 +82,14 @@ Dovrane::Dovrane(QWidget* parent) : QMainWindow(parent) {
 }
 
 Dovrane::~Dovrane() = default;
+
+const BrickTable& Dovrane::brickTable() const {
+    return stage_->Table();
+}
+
+const QString& Dovrane::CurrentPath() const {
+    return stage_->CurrentPath();
+}
 
 namespace {
 
@@ -288,14 +279,6 @@ void Dovrane::Timer1_Timer() {
     });
 }
 
-void Dovrane::StageChanged(StageDocument::Change how) {
-    // Undone edits and a new stage leave boxes on the canvas that no slot
-    // paints any more: start again from the table, as Clear All does.
-    if (how == StageDocument::Change::Replaced)
-        Picture1->Clear();
-    ScheduleRedraw();
-}
-
 void Dovrane::ToggleOverlay(MenuItem& item) {
     // On, the next tick paints it over what is there; off, the canvas is
     // cleared and the next tick paints the rest again.
@@ -348,125 +331,29 @@ void Dovrane::ShowPalette() {
         palette->addAction(item->Action());
 }
 
-int Dovrane::CursorSlot() const {
-    return editing_->CursorSlot();
-}
-
-QString Dovrane::BrickToolTip(int x, int y) const {
-    const BrickTable& table = stage_->Table();
-    const int k = BrickAt(table, x, y);
-    if (k < 0)
-        return {};
-    const Brick& b = table[static_cast<std::size_t>(k)];
-    // The cell under the pointer, counted from 1 as a person counts.
-    const int cell = CellIndex(x, y);
-    const QString where =
-        cell < 0 ? QString()
-                 : QStringLiteral("　列 %1　行 %2")
-                       .arg(QString::number(ColumnOf(cell) + 1), QString::number(RowOf(cell) + 1));
-    return QStringLiteral("硬さ %1　色 %2　位置 (%3, %4)%5　大きさ %6×%7")
-        .arg(QString::number(b.Hardness), ColorName(b.Color), QString::number(b.X),
-             QString::number(b.Y), where, QString::number(b.Width), QString::number(b.Height));
-}
-
-PlayWindow* Dovrane::PlayWindowShown() const {
-    return playWindow_;
-}
-
-void Dovrane::PlaceBeside(QWidget* window) const {
-    std::optional<QRect> palette;
-    if (auto* p = findChild<OptionDialog1*>(); p && p->isVisible())
-        palette = p->frameGeometry();
-    // The window is not shown yet and has no frame: it will get one like the
-    // editor's.
-    const QSize frame = window->size() + frameGeometry().size() - size();
-    window->move(
-        dovrane::PlaceBeside(screen()->availableGeometry(), frameGeometry(), palette, frame));
-}
-
 void Dovrane::play_Click() {
-    if (playWindow_) {
-        playWindow_->Restart();
-    } else {
-        playWindow_ = new PlayWindow(this, [this] { return stage_->Table(); });
-        PlaceBeside(playWindow_);
-    }
-    playWindow_->show();
-    playWindow_->raise();
-    playWindow_->activateWindow();
+    workspace_->Play();
 }
 
 void Dovrane::playSettings_Click() {
     PlaySettingsDialog dialog(this);
-    // The difficulty figures are measured with these rules too.
-    if (dialog.exec() == QDialog::Accepted && analysisWindow_ && analysisWindow_->isVisible())
-        analysisWindow_->SetStageNow(stage_->Table());
-}
-
-AnalysisWindow* Dovrane::AnalysisWindowShown() const {
-    return analysisWindow_;
-}
-
-void Dovrane::OpenAnalysisWindow() {
-    if (!analysisWindow_) {
-        analysisWindow_ = new AnalysisWindow(this);
-        connect(analysisWindow_, &AnalysisWindow::HeatMapChanged, this, &Dovrane::HeatMapChanged);
-        // Placed once it shows its texts, at the size it keeps.
-        analysisWindow_->SetStageNow(stage_->Table());
-        analysisWindow_->adjustSize();
-        PlaceBeside(analysisWindow_);
-    } else if (!analysisWindow_->isVisible()) {
-        analysisWindow_->SetStageNow(stage_->Table());
-    }
-    analysisWindow_->show();
-    analysisWindow_->raise();
+    if (dialog.exec() == QDialog::Accepted)
+        workspace_->PlayRulesChanged();
 }
 
 void Dovrane::analysis_Click() {
-    OpenAnalysisWindow();
+    workspace_->ShowAnalysis();
 }
 
 void Dovrane::heatMap_Click() {
-    const bool on = !(analysisWindow_ && analysisWindow_->HeatMapShown());
-    OpenAnalysisWindow();
-    analysisWindow_->SetHeatMapShown(on);
-}
-
-void Dovrane::HeatMapChanged() {
-    heatMap->SetChecked(analysisWindow_ && analysisWindow_->HeatMapShown() ? -1 : 0);
-    Picture1->update();
-}
-
-void Dovrane::PaintHeatMap(QPainter& painter) const {
-    if (!analysisWindow_ || !analysisWindow_->isVisible() || !analysisWindow_->HeatMapShown())
-        return;
-    const std::vector<float>& heat = analysisWindow_->Heat();
-    const BrickTable& table = stage_->Table();
-    const QRect canvas(0, 0, CanvasWidth, CanvasHeight);
-    for (std::size_t slot = 0; slot < table.size() && slot < heat.size(); ++slot) {
-        if (table[slot].Hardness == 0 || heat[slot] < 0)
-            continue;
-        const PaintedBox b = BoxOf(table[slot]);
-        const auto clip = [](std::int64_t v) {
-            return static_cast<int>(std::clamp<std::int64_t>(v, -1, 4096));
-        };
-        const QRect box =
-            QRect(QPoint(clip(std::min(b.left, b.right)), clip(std::min(b.top, b.bottom))),
-                  QPoint(clip(std::max(b.left, b.right)), clip(std::max(b.top, b.bottom)))) &
-            canvas;
-        if (!box.isEmpty())
-            painter.fillRect(box, AnalysisWindow::HeatColor(heat[slot]));
-    }
+    workspace_->SetHeatMapShown(!workspace_->HeatMapShown());
 }
 
 void Dovrane::closeEvent(QCloseEvent* event) {
-    // The palette and play windows this window owns close with it.
+    // The palette, play and difficulty windows this window owns close with it.
     for (OptionDialog1* palette : findChildren<OptionDialog1*>(Qt::FindDirectChildrenOnly))
         palette->close();
-    if (playWindow_)
-        playWindow_->close();
-    if (analysisWindow_)
-        analysisWindow_->close(); // stops its games
+    workspace_->CloseWindows();
     Timer1->stop();
     event->accept();
 }
