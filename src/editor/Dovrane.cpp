@@ -40,7 +40,7 @@ Dovrane::Dovrane(QWidget* parent) : QMainWindow(parent) {
 
     Picture1 = new Canvas(QSize(CanvasWidth, CanvasHeight), client);
     Picture1->setObjectName(QStringLiteral("Picture1"));
-    Picture1->move(4, 8);
+    Picture1->move(CanvasLeft, CanvasTop);
     Picture1->SetBackColor(CanvasBackColor);
 
     workspace_ = new Workspace(*this, *Picture1);
@@ -56,10 +56,10 @@ Dovrane::Dovrane(QWidget* parent) : QMainWindow(parent) {
     Label1->setFont(MakeFont(ProportionalGothic, 8.25));
     Label1->SetForeColor(HintColor);
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    // The hint sits 416 px down a 429 px client area; it gets the height its
-    // font needs within that, so the text is not cut off.
-    const int hintHeight = std::min(Label1->fontMetrics().height() + 1, ClientHeight - 416);
-    Label1->setGeometry(16, 416, 337, hintHeight);
+    // The hint gets the height its font needs within the client area, so
+    // that the text is not cut off.
+    const int hintHeight = std::min(Label1->fontMetrics().height() + 1, HintHeight);
+    Label1->setGeometry(HintLeft, HintTop, HintWidth, hintHeight);
 
     BuildMenus();
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Brick.h"
+#include "Canvas.h"
 #include "CellShapes.h"
 #include "CommonDialog.h"
 #include "StageRender.h"
@@ -21,7 +22,6 @@ class QTimer;
 
 namespace dovrane {
 
-class Canvas;
 class FormLabel;
 class MenuItem;
 class Recovery;
@@ -33,8 +33,19 @@ class Dovrane : public QMainWindow {
   public:
     static constexpr std::int32_t GridLineColor = StageGridColor;   // cyan
     static constexpr std::int32_t CanvasBackColor = StageBackColor; // 0x00BBGGRR
-    static constexpr int ClientWidth = 371;
-    static constexpr int ClientHeight = 429;
+    // The client area follows the canvas: its frame stands CanvasLeft and
+    // CanvasTop in, with 2 px to spare on its right; the hint line, 337 px
+    // wide and 16 px in, follows 3 px below it in a last 13 px. 371 x 429 px.
+    static constexpr int CanvasLeft = 4;
+    static constexpr int CanvasTop = 8;
+    static constexpr int CanvasFrameWidth = CanvasWidth + 2 * Canvas::BorderWidth;   // 365
+    static constexpr int CanvasFrameHeight = CanvasHeight + 2 * Canvas::BorderWidth; // 405
+    static constexpr int HintLeft = 16;
+    static constexpr int HintTop = CanvasTop + CanvasFrameHeight + 3; // 416
+    static constexpr int HintWidth = 337;
+    static constexpr int HintHeight = 13; // the most the hint line takes
+    static constexpr int ClientWidth = CanvasLeft + CanvasFrameWidth + 2; // 371
+    static constexpr int ClientHeight = HintTop + HintHeight;             // 429
     static constexpr int ClientLeft = 213;
     static constexpr int ClientTop = 179;
     static constexpr int RedrawInterval = 10; // ms between ticks while a redraw is due

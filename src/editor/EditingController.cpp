@@ -160,7 +160,7 @@ void EditingController::PickBrushAt(double x, double y) {
     if (k < 0)
         return;
     const Brick& b = table[static_cast<std::size_t>(k)];
-    emit BrushPicked(Brush{b.Color, std::clamp<std::uint8_t>(b.Hardness, 1, 30)});
+    emit BrushPicked(Brush{b.Color, std::clamp<std::uint8_t>(b.Hardness, 1, MaxHardness)});
 }
 
 void EditingController::OneStep(const std::function<void()>& edit,

@@ -2,6 +2,7 @@
 
 #include "AnalysisWindow.h"
 #include "Canvas.h"
+#include "ColorRamp.h"
 #include "Colors.h"
 #include "EditingController.h"
 #include "Module1.h"
@@ -191,20 +192,13 @@ void Workspace::PaintHeatMap(QPainter& painter) const {
         return;
     const std::vector<float>& heat = analysisWindow_->Heat();
     const BrickTable& table = document_->Table();
-    const QRect canvas(0, 0, CanvasWidth, CanvasHeight);
     for (std::size_t slot = 0; slot < table.size() && slot < heat.size(); ++slot) {
         if (table[slot].Hardness == 0 || heat[slot] < 0)
             continue;
-        const PaintedBox b = BoxOf(table[slot]);
-        const auto clip = [](std::int64_t v) {
-            return static_cast<int>(std::clamp<std::int64_t>(v, -1, 4096));
-        };
-        const QRect box =
-            QRect(QPoint(clip(std::min(b.left, b.right)), clip(std::min(b.top, b.bottom))),
-                  QPoint(clip(std::max(b.left, b.right)), clip(std::max(b.top, b.bottom)))) &
-            canvas;
+        const PixelBox b = ClipBox(BoxOf(table[slot]), PixelBox{0, 0, CanvasWidth, CanvasHeight});
+        const QRect box(b.left, b.top, b.right - b.left, b.bottom - b.top);
         if (!box.isEmpty())
-            painter.fillRect(box, AnalysisWindow::HeatColor(heat[slot]));
+            painter.fillRect(box, CanvasHeatRamp.At(heat[slot]));
     }
 }
 

@@ -110,7 +110,7 @@ OptionDialog1::~OptionDialog1() = default;
 
 void OptionDialog1::Form_Load() {
     Module1::PaletteOpen = -1;
-    for (int n = 1; n <= 30; ++n) {
+    for (int n = 1; n <= MaxHardness; ++n) {
         Hardness->AddItem(QString::number(n));
         Hardness->SetItemData(Hardness->NewIndex(), n);
     }
