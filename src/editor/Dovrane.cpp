@@ -8,6 +8,7 @@
 #include "OptionDialog1.h"
 #include "PlaySettingsDialog.h"
 #include "StageDocument.h"
+#include "WindowPlaces.h"
 #include "Workspace.h"
 
 #include <QCloseEvent>
@@ -66,6 +67,8 @@ Dovrane::Dovrane(QWidget* parent) : QMainWindow(parent) {
     // The client area below the menu bar stands at (213, 179) on the screen.
     const int menuHeight = menuBar()->sizeHint().height();
     setGeometry(ClientLeft, ClientTop - menuHeight, ClientWidth, ClientHeight + menuHeight);
+    places_ = new WindowPlaces(*this, *Picture1);
+    workspace_->PlaceWindowsWith(*places_);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -324,6 +327,7 @@ void Dovrane::colorDialog_Click() {
 
 void Dovrane::ShowPalette() {
     OptionDialog1* palette = OpenPaletteWindow(this);
+    places_->AddPalette(*palette);
     // The editor's keys act on the editor also while the palette is the
     // active window, as after a click on a swatch. Qt still holds them back
     // while a modal dialog is open.

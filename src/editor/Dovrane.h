@@ -26,6 +26,7 @@ class FormLabel;
 class MenuItem;
 class Recovery;
 class StageDocument;
+class WindowPlaces;
 class Workspace;
 
 class Dovrane : public QMainWindow {
@@ -173,6 +174,12 @@ class Dovrane : public QMainWindow {
     std::unique_ptr<CommonDialog> CommonDialog1;
 
     bool redrawDue_ = true;
+    // Places the palette, play and difficulty windows out of each other's
+    // way and keeps where the person put them; the workspace adds each
+    // window it opens beside the editor with one AddBeside. A zoom only
+    // resizes the editor: the windows it would cover make room
+    // (WindowPlaces::EditorResized).
+    WindowPlaces* places_ = nullptr;
 };
 
 } // namespace dovrane

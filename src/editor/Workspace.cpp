@@ -6,20 +6,15 @@
 #include "Colors.h"
 #include "EditingController.h"
 #include "Module1.h"
-#include "OptionDialog1.h"
 #include "PenTool.h"
-#include "Placement.h"
 #include "PlayWindow.h"
 #include "Recovery.h"
 #include "SelectionTool.h"
 #include "ShapeTools.h"
+#include "WindowPlaces.h"
 
 #include <QPainter>
-#include <QScreen>
 #include <QWidget>
-
-#include <algorithm>
-#include <optional>
 
 namespace dovrane {
 
@@ -116,15 +111,9 @@ QString Workspace::BrickToolTip(int x, int y) const {
              QString::number(b.Y), where, QString::number(b.Width), QString::number(b.Height));
 }
 
-void Workspace::PlaceWindow(QWidget& window) const {
-    std::optional<QRect> palette;
-    if (auto* p = editor_.findChild<OptionDialog1*>(); p && p->isVisible())
-        palette = p->frameGeometry();
-    // The window is not shown yet and has no frame: it will get one like the
-    // editor's.
-    const QSize frame = window.size() + editor_.frameGeometry().size() - editor_.size();
-    window.move(PlaceBeside(editor_.screen()->availableGeometry(), editor_.frameGeometry(), palette,
-                            frame));
+void Workspace::PlaceWindow(QWidget& window, const QString& key) const {
+    if (places_)
+        places_->AddBeside(window, key);
 }
 
 void Workspace::Play() {
@@ -132,7 +121,7 @@ void Workspace::Play() {
         playWindow_->Restart();
     } else {
         playWindow_ = new PlayWindow(&editor_, [this] { return document_->Table(); });
-        PlaceWindow(*playWindow_);
+        PlaceWindow(*playWindow_, QStringLiteral("play"));
     }
     playWindow_->show();
     playWindow_->raise();
@@ -153,7 +142,7 @@ void Workspace::ShowAnalysis() {
         // Placed once it shows its texts, at the size it keeps.
         analysisWindow_->SetStageNow(document_->Table());
         analysisWindow_->adjustSize();
-        PlaceWindow(*analysisWindow_);
+        PlaceWindow(*analysisWindow_, QStringLiteral("analysis"));
     } else if (!analysisWindow_->isVisible()) {
         analysisWindow_->SetStageNow(document_->Table());
     }

@@ -9,7 +9,7 @@
 // What comes to follow the stage later joins here: a service that runs the
 // games for the difficulty window and the heat map, a window of the stages of
 // a set, the files opened last; and every window it opens takes its place
-// through PlaceWindow.
+// with one call to the editor's WindowPlaces (PlaceWindow).
 #pragma once
 
 #include "StageDocument.h"
@@ -32,6 +32,7 @@ class EditingController;
 class PlayWindow;
 class Recovery;
 class SelectionTool;
+class WindowPlaces;
 
 class Workspace : public QObject {
     Q_OBJECT
@@ -42,6 +43,10 @@ class Workspace : public QObject {
     Workspace(QWidget& editor, Canvas& canvas);
     // The recovery copy ends first, then the document it copies.
     ~Workspace() override;
+
+    // Where the windows this opens go; set once the editor stands at its
+    // starting place and size, before the first window opens.
+    void PlaceWindowsWith(WindowPlaces& places) { places_ = &places; }
 
     StageDocument& Document() const { return *document_; }
     EditingController& Editing() const { return *editing_; }
@@ -88,12 +93,14 @@ class Workspace : public QObject {
     QString BrickToolTip(int x, int y) const;
     // Tints the bricks over the kept image by the difficulty window's heat.
     void PaintHeatMap(QPainter& painter) const;
-    // Moves a window that opens for the first time to its place beside the
-    // editor and the palette.
-    void PlaceWindow(QWidget& window) const;
+    // Hands a window that opens for the first time to the editor's window
+    // places, which put it beside the editor (or where the person left it,
+    // kept under key).
+    void PlaceWindow(QWidget& window, const QString& key) const;
 
     QWidget& editor_;
     Canvas& canvas_;
+    WindowPlaces* places_ = nullptr;
     StageDocument* document_ = nullptr;
     EditingController* editing_ = nullptr;
     SelectionTool* selection_ = nullptr; // the last one made; in use while the tool is Select
