@@ -31,9 +31,6 @@ class Workspace;
 
 class Dovrane : public QMainWindow {
     Q_OBJECT
-  public:
-    static constexpr std::int32_t GridLineColor = StageGridColor;   // cyan
-    static constexpr std::int32_t CanvasBackColor = StageBackColor; // 0x00BBGGRR
     // The client area follows the canvas: its frame stands CanvasLeft and
     // CanvasTop in, with 2 px to spare on its right; the hint line, 337 px
     // wide and 16 px in, follows 3 px below it in a last 13 px. 371 x 429 px.
@@ -45,6 +42,10 @@ class Dovrane : public QMainWindow {
     static constexpr int HintTop = CanvasTop + CanvasFrameHeight + 3; // 416
     static constexpr int HintWidth = 337;
     static constexpr int HintHeight = 13; // the most the hint line takes
+
+  public:
+    static constexpr std::int32_t GridLineColor = StageGridColor;         // cyan
+    static constexpr std::int32_t CanvasBackColor = StageBackColor;       // 0x00BBGGRR
     static constexpr int ClientWidth = CanvasLeft + CanvasFrameWidth + 2; // 371
     static constexpr int ClientHeight = HintTop + HintHeight;             // 429
     static constexpr int ClientLeft = 213;
