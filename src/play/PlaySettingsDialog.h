@@ -1,9 +1,9 @@
-// The rules the play window plays by (ball speed, speed-up, paddle width,
-// balls), kept between runs in the user's settings, and the dialog that sets
-// them.
+// The dialog that sets the rules the play window plays by (ball speed,
+// speed-up, paddle width, balls), which PlaySettings.h keeps between runs.
 #pragma once
 
 #include "GameSettings.h"
+#include "PlaySettings.h"
 
 #include <QDialog>
 #include <QString>
@@ -15,18 +15,6 @@ class QSpinBox;
 namespace dovrane {
 
 class SetRulesNote;
-
-// The rules as last confirmed in the dialog, from QSettings. The settings
-// file is outside input: a value of the ball, the speed-up or the paddle
-// that is missing, not a number or out of range (SettingsProblem) gives the
-// normal preset for all of them, never a mix of stored and default values.
-// The balls are 1 to 9 or "unlimited"; missing (a file from before there
-// were balls) or anything else, they are the balls of the preset that the
-// other rules are, or the normal preset's for rules of one's own.
-GameSettings ReadPlaySettings();
-// Stores the rules for the play window's next start. False, storing
-// nothing, for rules that cannot be played.
-bool WritePlaySettings(const GameSettings& settings);
 
 // "試遊の設定": a preset or custom values, stored on OK. For a stage whose
 // folder's dovrane-set.json gives rules (StageRules.h), it shows those,

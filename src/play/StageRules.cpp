@@ -1,6 +1,6 @@
 #include "StageRules.h"
 
-#include "PlaySettingsDialog.h"
+#include "PlaySettings.h"
 #include "StageSet.h"
 
 #include <QDir>

@@ -86,12 +86,12 @@ class TestSetRules : public QObject, protected EditorFixture {
         if (!QTest::qWaitForWindowActive(w.get()))
             return false;
         QTest::keyClick(w.get(), Qt::Key_F5);
-        const PlayWindow* play = w->PlayWindowShown();
+        const PlayWindow* play = WorkspaceOf(w)->PlayWindowShown();
         w->activateWindow();
         if (!QTest::qWaitForWindowActive(w.get()))
             return false;
         QTest::keyClick(w.get(), Qt::Key_F6);
-        const AnalysisWindow* analysis = w->AnalysisWindowShown();
+        const AnalysisWindow* analysis = WorkspaceOf(w)->AnalysisWindowShown();
         if (!play || !analysis)
             return false;
         const bool same =
@@ -103,9 +103,9 @@ class TestSetRules : public QObject, protected EditorFixture {
         return same;
     }
     void CloseWindows() {
-        if (PlayWindow* play = w->PlayWindowShown())
+        if (PlayWindow* play = WorkspaceOf(w)->PlayWindowShown())
             play->close();
-        if (AnalysisWindow* analysis = w->AnalysisWindowShown())
+        if (AnalysisWindow* analysis = WorkspaceOf(w)->AnalysisWindowShown())
             analysis->close();
     }
 
@@ -129,7 +129,7 @@ class TestSetRules : public QObject, protected EditorFixture {
         QVERIFY(WriteFile(path(QStringLiteral("dovrane-set.json")), SetFileText));
         SetPath(w, path(QStringLiteral("01.DAT")));
         QVERIFY(BothPlayBy(SetRules));
-        QVERIFY(Child<QLabel>(w->AnalysisWindowShown(), "settings")
+        QVERIFY(Child<QLabel>(WorkspaceOf(w)->AnalysisWindowShown(), "settings")
                     ->text()
                     .startsWith(QStringLiteral("dovrane-set.json の規則: ボール 360 px/s")));
 
@@ -156,7 +156,7 @@ class TestSetRules : public QObject, protected EditorFixture {
         QCOMPARE(ReadPlaySettings(), Easy);
         QVERIFY(OwnRulesChosen(path(QStringLiteral("01.DAT"))));
         QVERIFY(BothPlayBy(Easy));
-        QVERIFY(Child<QLabel>(w->AnalysisWindowShown(), "settings")
+        QVERIFY(Child<QLabel>(WorkspaceOf(w)->AnalysisWindowShown(), "settings")
                     ->text()
                     .startsWith(QStringLiteral("試遊の設定: ボール 240 px/s")));
         // Another stage of the folder too; but not one of another folder.

@@ -1,6 +1,7 @@
 #include "SetCommands.h"
 
 #include "Analysis.h"
+#include "Clock.h"
 #include "Game.h"
 
 #include <QDir>
