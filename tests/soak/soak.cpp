@@ -1,7 +1,8 @@
 // Feeds the editor and the palette a long run of random user events, undo,
 // redo, the canvas's keys, the drawing tools, mirror painting, the
 // selection's commands, the play settings dialog and the play window's place
-// among them (with the settings file now and then overwritten with noise),
+// among them (with the settings file now and then overwritten with noise, and
+// the stages' folder given a dovrane-set.json of rules or of noise),
 // and checks after every one that the stage is still whole: every slot 0..479
 // holds six zeros or a brick in its own cell with a hardness from 1 to 30, and
 // the history holds no more than its limit. At the end (and every 10,000 events) the canvas
@@ -24,8 +25,10 @@
 #include "PlaySettingsDialog.h"
 #include "PlayWindow.h"
 #include "StageFile.h"
+#include "StageRules.h"
 #include "UiTest.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -482,7 +485,9 @@ class Soak {
             for (char& c : noise)
                 c = "0123456789.e-+naif=[]\n\\@ \xff"[pick(25)];
             if (pick(2) == 0)
-                noise.prepend(pick(2) == 0 ? "[play]\nballSpeed=" : "[play]\nballs=");
+                noise.prepend(pick(3) == 0   ? "[play]\nballSpeed="
+                              : pick(2) == 0 ? "[play]\nballs="
+                                             : "[play]\nownRulesFolders=");
             if (!file.open(QIODevice::WriteOnly) || file.write(noise) != noise.size())
                 return "play settings file not written: FAIL";
         }
@@ -492,6 +497,7 @@ class Soak {
         std::string fault;
         GameSettings shown;
         bool confirmed = false;
+        bool fixed = false; // the fields show a set file's rules
         QTimer answer;
         QObject::connect(&answer, &QTimer::timeout, [&] {
             auto* d = qobject_cast<PlaySettingsDialog*>(QApplication::activeModalWidget());
@@ -517,6 +523,11 @@ class Soak {
                 if (pick(2) == 0)
                     field->clearFocus(); // the spin box takes what it shows
             }
+            // A set file's rules show read-only; the box shows one's own.
+            if (auto* own = d->findChild<QCheckBox*>(QStringLiteral("ownRules"));
+                own && pick(3) == 0)
+                own->toggle();
+            fixed = !Child<QWidget>(d, "ballSpeed")->isEnabled();
             shown = d->Settings();
             if (!SettingsProblem(shown).empty())
                 fault = "the dialog shows unplayable rules: FAIL";
@@ -545,7 +556,7 @@ class Soak {
             return "play settings dialog not shown: FAIL";
         if (!fault.empty())
             return fault;
-        if (ReadPlaySettings() != (confirmed ? shown : before))
+        if (ReadPlaySettings() != (confirmed && !fixed ? shown : before))
             return confirmed ? "play settings not stored: FAIL"
                              : "play settings changed on cancel: FAIL";
         return confirmed ? "play settings confirmed" : "play settings cancelled";
@@ -555,6 +566,25 @@ class Soak {
     // place kept for it, or after a move to anywhere (off the screens too)
     // reported as the person's: it always opens on the screens.
     std::string windowPlace() {
+        // The stages' folder has a set file of rules, of noise, or none.
+        const QString setFile = folder_ + QStringLiteral("/dovrane-set.json");
+        if (pick(3) == 0) {
+            QFile::remove(setFile);
+            QByteArray text;
+            if (pick(2) == 0) {
+                text = "{\"rules\": {\"preset\": \"" +
+                       QByteArray(PresetName(static_cast<GamePreset>(pick(3)))) +
+                       "\", \"balls\": " + QByteArray::number(pick(11)) + "}}";
+            } else {
+                for (unsigned n = pick(60); n > 0; --n)
+                    text += "{}[]\":,0123456789.e-nulrsbaptd \xff\n"[pick(35)];
+            }
+            if (pick(4) != 0) {
+                QFile file(setFile);
+                if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+                    return "set file not written: FAIL";
+            }
+        }
         if (pick(4) == 0) {
             QFile file(QSettings().fileName());
             QDir().mkpath(QFileInfo(file).path());
@@ -577,6 +607,9 @@ class Soak {
             screens << screen->geometry();
         if (!LiesOnScreens(screens, play->frameGeometry()))
             return "play window opened off the screens: FAIL";
+        const GameSettings rules = RulesForStage(DocumentOf(&w_)->CurrentPath()).settings;
+        if (play->CurrentGame().settings() != rules || !SettingsProblem(rules).empty())
+            return "play window not under the rules for the stage: FAIL";
         std::string what = "window place";
         if (pick(2) == 0) {
             const QPoint to(static_cast<int>(pick(3000)) - 1000,
