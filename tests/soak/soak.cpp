@@ -576,8 +576,9 @@ class Soak {
                        QByteArray(PresetName(static_cast<GamePreset>(pick(3)))) +
                        "\", \"balls\": " + QByteArray::number(pick(11)) + "}}";
             } else {
+                static constexpr char Noise[] = "{}[]\":,0123456789.e-nulrsbaptd \xff\n";
                 for (unsigned n = pick(60); n > 0; --n)
-                    text += "{}[]\":,0123456789.e-nulrsbaptd \xff\n"[pick(35)];
+                    text += Noise[pick(sizeof Noise - 1)];
             }
             if (pick(4) != 0) {
                 QFile file(setFile);
