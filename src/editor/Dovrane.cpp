@@ -7,6 +7,7 @@
 #include "Fonts.h"
 #include "FormControls.h"
 #include "MenuItem.h"
+#include "Messages.h"
 #include "Module1.h"
 #include "OptionDialog1.h"
 #include "Placement.h"
@@ -61,6 +62,9 @@ Dovrane::Dovrane(QWidget* parent) : QMainWindow(parent) {
             analysisWindow_->SetStage(stage_->Table());
     });
     recovery_ = std::make_unique<Recovery>(*stage_);
+    connect(recovery_.get(), &Recovery::Problem, this, [this](const QString& message) {
+        ShowMessageLater(this, QMessageBox::Warning, message);
+    });
     editing_ = new EditingController(*stage_, *Picture1, &Module1::CurrentBrush, this);
     connect(editing_, &EditingController::CanvasPainted, this, &Dovrane::ScheduleRedraw);
     connect(editing_, &EditingController::BrushPicked, this, &Dovrane::BrushPicked);
@@ -327,8 +331,8 @@ void Dovrane::redo_Click() {
 }
 
 void Dovrane::end_Click() {
-    close();
-    QCoreApplication::quit();
+    if (close())
+        QCoreApplication::quit();
 }
 
 void Dovrane::colorDialog_Click() {
@@ -458,6 +462,10 @@ void Dovrane::PaintHeatMap(QPainter& painter) const {
 }
 
 void Dovrane::closeEvent(QCloseEvent* event) {
+    if (!MayClose()) {
+        event->ignore();
+        return;
+    }
     // The palette and play windows this window owns close with it.
     for (OptionDialog1* palette : findChildren<OptionDialog1*>(Qt::FindDirectChildrenOnly))
         palette->close();

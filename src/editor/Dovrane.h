@@ -144,6 +144,13 @@ class Dovrane : public QMainWindow {
     enum class FileQuestion { Open, SaveAs };
     QString AskFileName(FileQuestion question);
     bool SaveTo(const QString& path);
+    // Offers the newest copy of unsaved edits of the file at path, if there
+    // is one; true if it was restored in place of opening the file.
+    bool OfferCopyOf(const QString& path);
+    // Whether the editor may close: true unless it holds edits that neither
+    // a file nor a recovery copy keeps and the person cancels or the Save
+    // they chose fails.
+    bool MayClose();
     void ReportFileError(const QString& message, const QString& path, const QString& reason);
     // A tool took a brick's settings: the palette shows them as after a
     // click on a swatch and on the hardness list.

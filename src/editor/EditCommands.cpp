@@ -7,6 +7,7 @@
 #include "CellClip.h"
 #include "EditingController.h"
 #include "MenuItem.h"
+#include "Messages.h"
 #include "Module1.h"
 #include "OptionDialog1.h"
 #include "PenTool.h"
@@ -126,8 +127,8 @@ void Dovrane::DeleteSelection(const QString& step) {
 void Dovrane::paste_Click() {
     CellClip clip;
     if (!ClipboardBricks(clip)) {
-        QMessageBox::warning(this, QStringLiteral("Dovrane"),
-                             QStringLiteral("貼り付けられるブロックがありません。"));
+        ShowMessage(this, QMessageBox::Warning,
+                    QStringLiteral("貼り付けられるブロックがありません。"));
         return;
     }
     // The paste floats at the pointer if it is over the stage, else where

@@ -6,7 +6,8 @@
 # exit. Then starts it again with a stage named on the command line, copies
 # a row of it into a second running editor through the clipboard, and last
 # ends an editor with kill -9 after an edit and expects the next start to
-# offer the stage back.
+# offer the stage back; and an edit left by an Open of another stage and
+# File > Exit is offered back at the next start.
 #   smoke.sh BINARY OUTPUT_DIR STAGE_FILE
 set -euo pipefail
 binary=$1
@@ -230,5 +231,57 @@ sleep 0.3
 stop
 start
 [ "$(windows)" = 1 ] || fail "a start after 破棄 still asks"
+stop
+rm -rf "$XDG_STATE_HOME"
+
+# An edit of one stage, then another opened through the file dialog, then
+# File > Exit, which asks nothing (a copy keeps the edits): the next start
+# offers the first stage's edits, and 復元 shows them.
+cp "$stage" first.DAT
+for _ in $(seq 480); do printf '0,0,0,0,0,0\r\n'; done >second.DAT
+"$binary" "$PWD/first.DAT" &
+pid=$!
+trap 'kill -9 $pid 2>/dev/null || true' EXIT
+xdotool search --sync --onlyvisible --name '^OptionDialog$' >/dev/null
+sleep 0.8
+click 345 395 1
+sleep 0.3
+import -window root first.png
+[ "$(pixel first.png $((ox + 345)) $((oy + 395)))" = FFFFFF ] || fail "the edit of first.DAT does not show"
+xdotool mousemove $((213 + 100)) $((179 + 420)) click 1
+xdotool key ctrl+o
+for _ in $(seq 50); do
+    xdotool search --onlyvisible --name 'ファイルを開く' >/dev/null 2>&1 && break
+    sleep 0.1
+done
+sleep 0.3
+xdotool type --delay 2 "$PWD/second.DAT"
+xdotool key Return
+sleep 0.8
+import -window root second-opened.png
+[ "$(pixel second-opened.png $((ox + 15)) $((oy + 65)))" = 6892BF ] ||
+    fail "second.DAT did not open through the file dialog"
+[ "$(windows)" = 1 ] || fail "opening second.DAT asked something"
+xdotool mousemove $((213 + 100)) $((179 + 420)) click 1
+sleep 0.3
+xdotool key alt+f
+sleep 0.3
+xdotool key x
+for _ in $(seq 50); do
+    kill -0 $pid 2>/dev/null || break
+    sleep 0.1
+done
+kill -0 $pid 2>/dev/null && fail "File > Exit with a copy of the edits did not end the editor"
+wait $pid || true
+trap - EXIT
+start
+[ "$(windows)" = 2 ] || fail "the edits of first.DAT, left by an Open, are not offered"
+xdotool key Return
+sleep 0.5
+import -window root first-restored.png
+[ "$(pixel first-restored.png $((ox + 345)) $((oy + 395)))" = FFFFFF ] ||
+    fail "the restored edits of first.DAT do not show"
+[ "$(pixel first-restored.png $((ox + 15)) $((oy + 65)))" = E0E0E0 ] ||
+    fail "the restored stage is not first.DAT's"
 stop
 echo "smoke: ok"
