@@ -24,6 +24,8 @@ class QTimer;
 namespace dovrane {
 
 class Canvas;
+class ClipboardReader;
+struct ClipboardData;
 class EditingController;
 class FormLabel;
 class AnalysisWindow;
@@ -163,6 +165,8 @@ class Dovrane : public QMainWindow {
     // Empties the selected cells as one step named step.
     void DeleteSelection(const QString& step);
     void Flip(FlipAxis axis, const QString& step);
+    // Floats the bricks that a paste read from the clipboard.
+    void Paste(const ClipboardData& held);
     void OpenAnalysisWindow();
     // Moves a window of the editor's that opens for the first time to a place
     // beside the editor and the palette.
@@ -189,6 +193,7 @@ class Dovrane : public QMainWindow {
     std::array<MenuItem*, ToolCount> toolItems_{};
     int toolIndex_ = PenIndex;
     std::unique_ptr<CommonDialog> CommonDialog1;
+    ClipboardReader* clipboard_ = nullptr; // made at the first paste
     // Ends before the document it copies (a member, not a child).
     std::unique_ptr<Recovery> recovery_;
 

@@ -1,10 +1,11 @@
 // Feeds the editor and the palette a long run of random user events, undo,
 // redo, the canvas's keys, the drawing tools, mirror painting, the
 // selection's commands and the play settings dialog among them (with the
-// settings file now and then overwritten with noise), Opens and drops that
-// are offered the unsaved edits that an earlier Open left, and checks after
-// every one that the stage is still whole: every slot 0..479 holds six zeros
-// or a brick in its own cell with a hardness from 1 to 30, and the history holds
+// settings file now and then overwritten with noise, and the clipboard with
+// up to 1.5 MB of it before a paste), Opens and drops that are offered the
+// unsaved edits that an earlier Open left, and checks after every one that
+// the stage is still whole: every slot 0..479 holds six zeros or a brick in
+// its own cell with a hardness from 1 to 30, and the history holds
 // no more than its limit. At the end (and every 10,000 events) the canvas
 // must equal a fresh redraw of the table. Prints the events per second and
 // the memory in use at the start and the end.
@@ -369,14 +370,28 @@ class Soak {
     }
 
     // One of the selection's commands from the Edit menu. A paste of a
-    // clipboard without bricks is refused with a message, which is closed.
+    // clipboard without bricks, or of one over 1 MB, is refused with a
+    // message, which is closed. Now and then the clipboard holds noise of up
+    // to 1.5 MB first, as text or in the cells' own form.
     std::string editCommand() {
         static const std::vector<const char*> items{
             "cut", "copy", "paste", "paste", "erase", "flipHorizontal", "copy", "flipVertical"};
         const char* name = pickOf(items);
+        if (std::string(name) == "paste" && pick(10) == 0) {
+            QByteArray noise(static_cast<qsizetype>(pick(1536 * 1024)), '\0');
+            for (char& c : noise)
+                c = static_cast<char>(pick(256));
+            auto* data = new QMimeData;
+            if (pick(2) == 0)
+                data->setText(QString::fromLatin1(noise));
+            else
+                data->setData(QStringLiteral("application/x-dovrane-cells"), noise);
+            QGuiApplication::clipboard()->setMimeData(data);
+        }
         ItemOf(&w_, name)->Action()->trigger();
-        if (std::string(name) == "paste" &&
-            catcher_.texts == QStringList{QStringLiteral("貼り付けられるブロックがありません。")}) {
+        if (std::string(name) == "paste" && catcher_.texts.size() == 1 &&
+            (catcher_.texts[0] == QStringLiteral("貼り付けられるブロックがありません。") ||
+             catcher_.texts[0] == QStringLiteral("貼り付けるデータが大きすぎます。"))) {
             catcher_.texts.clear();
             return "paste refused";
         }
