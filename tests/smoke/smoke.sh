@@ -4,7 +4,8 @@
 # it back with the keys, uses the editor's keys from the palette, and checks
 # the screen's pixels; then leaves through the File menu and expects a clean
 # exit. Then starts it again with a stage named on the command line, copies
-# a row of it into a second running editor through the clipboard, and last
+# a row of it into a second running editor through the clipboard, refuses a
+# paste of 3 MB that xclip holds without ending xclip, and last
 # ends an editor with kill -9 after an edit and expects the next start to
 # offer the stage back; and an edit left by an Open of another stage and
 # File > Exit is offered back at the next start.
@@ -191,8 +192,34 @@ shot pasted.png
     fail "the pasted row is not whole"
 [ "$(pixel pasted.png $((ox + 15)) $((oy + 75)))" = 6892BF ] ||
     fail "the paste reached below the copied row"
-kill $first $second
-wait $first $second 2>/dev/null || true
+
+# A clipboard of 3 MB that another program (xclip) holds: Ctrl+V is refused
+# with a message, and xclip, whose transfer the editor took to its end off
+# the window's thread, still holds the clipboard whole.
+kill $first
+wait $first 2>/dev/null || true
+head -c 2300000 /dev/urandom | base64 -w 76 >big.txt
+xclip -selection clipboard -i big.txt &
+holder=$!
+trap 'kill $second $holder 2>/dev/null || true' EXIT
+for _ in $(seq 50); do
+    xclip -selection clipboard -o -t TARGETS >/dev/null 2>&1 && break
+    sleep 0.1
+done
+xdotool mousemove $((213 + 100)) $((179 + 420)) click 1
+xdotool key ctrl+v
+for _ in $(seq 50); do
+    [ "$(windows)" = 2 ] && break
+    sleep 0.1
+done
+[ "$(windows)" = 2 ] || fail "a paste of 3 MB from another program was not refused with a message"
+xdotool key Return
+sleep 0.5
+[ "$(windows)" = 1 ] || fail "the refusal of a large paste did not close"
+[ "$(timeout 20 xclip -selection clipboard -o | wc -c)" = "$(stat -c %s big.txt)" ] ||
+    fail "after the refused paste, xclip no longer holds the clipboard whole"
+kill $second $holder 2>/dev/null || true
+wait $second $holder 2>/dev/null || true
 trap - EXIT
 rm -rf "$XDG_STATE_HOME"
 start() {
