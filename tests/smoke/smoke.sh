@@ -117,18 +117,25 @@ xdotool search --sync --onlyvisible --name '^難易度の分析$' >/dev/null ||
 sleep 3
 import -window root analysis.png
 
-# File > Exit ends the program with both windows. (A click on the hint line
-# gives the editor back the keyboard, which its menus' letters need.)
-xdotool mousemove $((213 + 100)) $((179 + 420)) click 1
-sleep 0.3
-xdotool key alt+f
-sleep 0.3
-xdotool key x
-for _ in $(seq 50); do
-    kill -0 $pid 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 $pid 2>/dev/null && fail "the editor is still running after File > Exit"
+# File > Exit, then waits up to 5 s for the editor ($pid) to end; fails with
+# the message given unless it did. (A click on the hint line gives the editor
+# back the keyboard, which its menus' letters need.)
+exit_through_menu() {
+    xdotool mousemove $((213 + 100)) $((179 + 420)) click 1
+    sleep 0.3
+    xdotool key alt+f
+    sleep 0.3
+    xdotool key x
+    for _ in $(seq 50); do
+        kill -0 $pid 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 $pid 2>/dev/null && fail "$1"
+    return 0
+}
+
+# File > Exit ends the program with both windows.
+exit_through_menu "the editor is still running after File > Exit"
 wait $pid || fail "the editor exited with status $?"
 trap - EXIT
 
@@ -289,16 +296,7 @@ import -window root second-opened.png
 [ "$(pixel second-opened.png $((ox + 15)) $((oy + 65)))" = 6892BF ] ||
     fail "second.DAT did not open through the file dialog"
 [ "$(windows)" = 1 ] || fail "opening second.DAT asked something"
-xdotool mousemove $((213 + 100)) $((179 + 420)) click 1
-sleep 0.3
-xdotool key alt+f
-sleep 0.3
-xdotool key x
-for _ in $(seq 50); do
-    kill -0 $pid 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 $pid 2>/dev/null && fail "File > Exit with a copy of the edits did not end the editor"
+exit_through_menu "File > Exit with a copy of the edits did not end the editor"
 wait $pid || true
 trap - EXIT
 start

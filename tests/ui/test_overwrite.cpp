@@ -29,11 +29,6 @@ using Result = CommonDialog::Result;
 
 namespace {
 
-unsigned ModeOf(const QString& name) {
-    struct stat st {};
-    return ::stat(QFile::encodeName(name).constData(), &st) == 0 ? st.st_mode & 0777 : 0;
-}
-
 QByteArray StageBytes(const BrickTable& table) {
     const std::string text = FormatStage(table);
     return QByteArray(text.data(), static_cast<qsizetype>(text.size()));

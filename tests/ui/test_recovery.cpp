@@ -38,11 +38,6 @@ using Result = CommonDialog::Result;
 
 namespace {
 
-unsigned ModeOf(const QString& name) {
-    struct stat st {};
-    return ::stat(QFile::encodeName(name).constData(), &st) == 0 ? st.st_mode & 0777 : 0;
-}
-
 // The copies in the state folder.
 QStringList Copies() {
     return QDir(StateFolder()).entryList({QStringLiteral("*.recovery")}, QDir::Files);
