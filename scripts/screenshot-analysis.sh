@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Makes docs/analysis.png, the README's picture of the difficulty window
-# beside the editor and the palette: the editor opens an example on an X
-# server of its own (Xvfb, no window manager), F6 opens the window, the
-# games finish, Ctrl+T puts the heat map on the canvas, and the part of the
-# screen that holds the three windows is saved.
+# Makes the README's pictures of the difficulty window: the editor opens an
+# example on a 1280 x 1024 X server of its own (Xvfb, no window manager), F6
+# opens the window, the games finish, Ctrl+T puts the heat map on the canvas,
+# and the part of the screen that holds the three windows is saved as
+# docs/analysis.png; then F5 opens the play window as well, and the part of
+# the screen that holds all four is docs/placement.png.
 #
 #   scripts/screenshot-analysis.sh [BUILD_DIR [EXAMPLE]]
 #
@@ -16,6 +17,7 @@ DOVRANE_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-$DOVRANE_ROOT/build/release}
 example=${2:-$DOVRANE_ROOT/data/examples/05-fortress.DAT}
 out=$DOVRANE_ROOT/docs/analysis.png
+placement=$DOVRANE_ROOT/docs/placement.png
 
 dovrane_install_packages "${DOVRANE_RUN_PACKAGES[@]}" "${DOVRANE_TEST_PACKAGES[@]}"
 [ -x "$build/src/dovrane" ] || {
@@ -26,7 +28,7 @@ dovrane_install_packages "${DOVRANE_RUN_PACKAGES[@]}" "${DOVRANE_TEST_PACKAGES[@
 tmp=$(mktemp -d)
 export XDG_STATE_HOME=$tmp/state XDG_CONFIG_HOME=$tmp/config XDG_RUNTIME_DIR=$tmp/run
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-Xvfb -displayfd 3 -screen 0 1400x720x24 -wr -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -wr -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
 xserver=$!
 trap 'kill $xserver 2>/dev/null || true; rm -rf "$tmp"' EXIT
 for _ in $(seq 100); do
@@ -60,8 +62,20 @@ xdotool key ctrl+t
 sleep 0.5
 xdotool mousemove 0 0
 import -window root "$tmp/screen.png"
-# From the editor's left edge to the difficulty window's right edge.
+# From the editor's left edge to the difficulty window's right edge, from the
+# top of the screen to below the palette.
 window=$(xdotool search --onlyvisible --name '^難易度の分析$' | head -n1)
 eval "$(xdotool getwindowgeometry --shell "$window")"
-convert "$tmp/screen.png" -crop "$((X + WIDTH + 8 - 205))x$((620 - 150))+205+150" +repage "$out"
+convert "$tmp/screen.png" -crop "$((X + WIDTH + 8 - 205))x620+205+0" +repage "$out"
 echo "wrote $out"
+
+xdotool key F5
+play=$(xdotool search --sync --onlyvisible --name '^試遊$' | head -n1)
+sleep 0.5
+xdotool mousemove 0 0
+import -window root "$tmp/screen.png"
+# To the play window's right and bottom edges.
+eval "$(xdotool getwindowgeometry --shell "$play")"
+convert "$tmp/screen.png" -crop "$((X + WIDTH + 8 - 205))x$((Y + HEIGHT + 8))+205+0" +repage \
+    "$placement"
+echo "wrote $placement"

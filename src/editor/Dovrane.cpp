@@ -10,21 +10,19 @@
 #include "Messages.h"
 #include "Module1.h"
 #include "OptionDialog1.h"
-#include "Placement.h"
 #include "PlaySettingsDialog.h"
 #include "PlayWindow.h"
 #include "Recovery.h"
+#include "WindowPlaces.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QMenuBar>
 #include <QPainter>
-#include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
 #include <functional>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -85,6 +83,7 @@ Dovrane::Dovrane(QWidget* parent) : QMainWindow(parent) {
     // The client area below the menu bar stands at (213, 179) on the screen.
     const int menuHeight = menuBar()->sizeHint().height();
     setGeometry(ClientLeft, ClientTop - menuHeight, ClientWidth, ClientHeight + menuHeight);
+    places_ = new WindowPlaces(*this, *Picture1);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -343,6 +342,7 @@ void Dovrane::colorDialog_Click() {
 
 void Dovrane::ShowPalette() {
     OptionDialog1* palette = OpenPaletteWindow(this);
+    places_->AddPalette(*palette);
     // The editor's keys act on the editor also while the palette is the
     // active window, as after a click on a swatch. Qt still holds them back
     // while a modal dialog is open.
@@ -375,23 +375,12 @@ PlayWindow* Dovrane::PlayWindowShown() const {
     return playWindow_;
 }
 
-void Dovrane::PlaceBeside(QWidget* window) const {
-    std::optional<QRect> palette;
-    if (auto* p = findChild<OptionDialog1*>(); p && p->isVisible())
-        palette = p->frameGeometry();
-    // The window is not shown yet and has no frame: it will get one like the
-    // editor's.
-    const QSize frame = window->size() + frameGeometry().size() - size();
-    window->move(
-        dovrane::PlaceBeside(screen()->availableGeometry(), frameGeometry(), palette, frame));
-}
-
 void Dovrane::play_Click() {
     if (playWindow_) {
         playWindow_->Restart();
     } else {
         playWindow_ = new PlayWindow(this, [this] { return stage_->Table(); });
-        PlaceBeside(playWindow_);
+        places_->AddBeside(*playWindow_, QStringLiteral("play"));
     }
     playWindow_->show();
     playWindow_->raise();
@@ -416,7 +405,7 @@ void Dovrane::OpenAnalysisWindow() {
         // Placed once it shows its texts, at the size it keeps.
         analysisWindow_->SetStageNow(stage_->Table());
         analysisWindow_->adjustSize();
-        PlaceBeside(analysisWindow_);
+        places_->AddBeside(*analysisWindow_, QStringLiteral("analysis"));
     } else if (!analysisWindow_->isVisible()) {
         analysisWindow_->SetStageNow(stage_->Table());
     }

@@ -32,6 +32,7 @@ class AnalysisWindow;
 class MenuItem;
 class PlayWindow;
 class Recovery;
+class WindowPlaces;
 
 class Dovrane : public QMainWindow {
     Q_OBJECT
@@ -168,9 +169,6 @@ class Dovrane : public QMainWindow {
     // Floats the bricks that a paste read from the clipboard.
     void Paste(const ClipboardData& held);
     void OpenAnalysisWindow();
-    // Moves a window of the editor's that opens for the first time to a place
-    // beside the editor and the palette.
-    void PlaceBeside(QWidget* window) const;
     // Tints the bricks over the kept image by the difficulty window's heat.
     void PaintHeatMap(QPainter& painter) const;
     void HeatMapChanged();
@@ -200,6 +198,11 @@ class Dovrane : public QMainWindow {
     bool redrawDue_ = true;
     QPointer<PlayWindow> playWindow_;
     QPointer<AnalysisWindow> analysisWindow_;
+    // Places the palette, play and difficulty windows out of each other's
+    // way and keeps where the person put them; a window that the editor opens
+    // beside itself is added to it with one AddBeside. A zoom only resizes the
+    // editor: the windows it would cover make room (WindowPlaces::EditorResized).
+    WindowPlaces* places_ = nullptr;
 };
 
 } // namespace dovrane

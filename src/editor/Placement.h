@@ -1,38 +1,45 @@
+// Where a window that Dovrane opens beside the editor goes: a question about
+// rectangles alone, answered the same way for every such window and for a
+// window that has to make room for a grown editor.
 #pragma once
 
+#include <QList>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
 
-#include <algorithm>
 #include <optional>
 
 namespace dovrane {
 
-// Where a window of `size` opens beside the editor's frame: right of the
-// palette, else right of the editor, else left of it, at the first of these
-// places where the whole window is in `room`, at the editor's height. Where
-// none is, the right edge of `room`, which leaves most of the canvas in view.
-// Every place keeps the window inside `room` as far as its size allows.
-inline QPoint PlaceBeside(const QRect& room, const QRect& editor,
-                          const std::optional<QRect>& palette, QSize size) {
-    constexpr int Gap = 16;
-    int lefts[3];
-    int count = 0;
-    if (palette)
-        lefts[count++] = palette->right() + 1 + Gap;
-    lefts[count++] = editor.right() + 1 + Gap;
-    lefts[count++] = editor.left() - Gap - size.width();
-    int left = std::max(room.left(), room.right() + 1 - size.width());
-    for (int i = 0; i < count; ++i) {
-        if (lefts[i] >= room.left() && lefts[i] + size.width() - 1 <= room.right()) {
-            left = lefts[i];
-            break;
-        }
-    }
-    const int top = std::clamp(editor.top(), room.top(),
-                               std::max(room.top(), room.bottom() + 1 - size.height()));
-    return {left, top};
-}
+// Pixels kept free between a placed window and each of the others.
+inline constexpr int WindowGap = 16;
+
+// What is on the screens when a window is placed; every rectangle is a
+// window's frame, in screen coordinates.
+struct PlacementScene {
+    QList<QRect> screens;         // the available area of each screen
+    QRect editor;                 // the editor's frame
+    QRect canvas;                 // the editor's canvas
+    std::optional<QRect> palette; // the palette's frame, while it shows
+    QList<QRect> others;          // every other Dovrane window shown
+};
+
+// The top-left corner of the frame for a window of frame size `frame`: wholly
+// on one screen's available area, WindowGap pixels clear of the editor, the
+// palette and the other windows, and of such places the nearest to the
+// editor (then the one whose corner is nearest the editor's, so that a window
+// beside the editor lines up with its top). Where no such place exists, the
+// place that covers the least of the canvas, then of the editor and the
+// palette, then of the other windows. A window larger than a screen keeps its
+// top-left corner on it.
+QPoint PlaceWindow(const PlacementScene& scene, QSize frame);
+
+// Whether a window's `frame` lies on the `screens` (their whole areas) well
+// enough to be shown there: no larger than one of them, the middle of its top
+// edge (where its title is) on one, and at least half of it on them. A place
+// kept from a run with more or other screens may not; a window the person
+// pushed partly off the screen does.
+bool LiesOnScreens(const QList<QRect>& screens, const QRect& frame);
 
 } // namespace dovrane

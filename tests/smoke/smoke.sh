@@ -8,17 +8,20 @@
 # paste of 3 MB that xclip holds without ending xclip, and last
 # ends an editor with kill -9 after an edit and expects the next start to
 # offer the stage back; and an edit left by an Open of another stage and
-# File > Exit is offered back at the next start.
-#   smoke.sh BINARY OUTPUT_DIR STAGE_FILE
+# File > Exit is offered back at the next start. On the way it opens the
+# difficulty and play windows and checks that no window covers another
+# (placement.png), and that the play window, moved, comes back there at the
+# next start.
+#   smoke.sh BINARY OUTPUT_DIR STAGE_FILE        (on a 1280 x 1024 screen)
 set -euo pipefail
 binary=$1
 out=$2
 stage=$3
 mkdir -p "$out"
 cd "$out"
-# Recovery copies go to a folder of the test's own.
-export XDG_STATE_HOME=$PWD/state
-rm -rf "$XDG_STATE_HOME"
+# Recovery copies and settings go to folders of the test's own.
+export XDG_STATE_HOME=$PWD/state XDG_CONFIG_HOME=$PWD/config
+rm -rf "$XDG_STATE_HOME" "$XDG_CONFIG_HOME"
 
 fail() {
     echo "smoke: $*" >&2
@@ -109,13 +112,45 @@ shot gridon.png
 [ "$(pixel gridon.png $((ox + 45)) $((oy + 20)))" = 00FFFF ] ||
     fail "Ctrl+W from the palette did not turn the grid on again"
 
-# F6 opens the difficulty window beside the editor; a screenshot of both
-# goes into the test's output.
+# F6 opens the difficulty window beside the editor, F5 the play window: no
+# window covers another (by their geometry, and in placement.png).
 xdotool key F6
 xdotool search --sync --onlyvisible --name '^難易度の分析$' >/dev/null ||
     fail "F6 did not open the difficulty window"
 sleep 3
 import -window root analysis.png
+xdotool key F5
+play=$(xdotool search --sync --onlyvisible --name '^試遊$' | head -n1) ||
+    fail "F5 did not open the play window"
+sleep 0.5
+import -window root placement.png
+# "NAME X Y WIDTH HEIGHT" of each window on the screen.
+geometries() {
+    local name id
+    for name in Dovrane OptionDialog 難易度の分析 試遊; do
+        for id in $(xdotool search --onlyvisible --name "^$name\$"); do
+            eval "$(xdotool getwindowgeometry --shell "$id")"
+            echo "$name $X $Y $WIDTH $HEIGHT"
+        done
+    done
+}
+geometries >geometries.txt
+[ "$(wc -l <geometries.txt)" = 4 ] || fail "not the four windows: $(cat geometries.txt)"
+while read -r a ax ay aw ah; do
+    while read -r b bx by bw bh; do
+        [ "$a" = "$b" ] && continue
+        if [ $ax -lt $((bx + bw)) ] && [ $bx -lt $((ax + aw)) ] &&
+            [ $ay -lt $((by + bh)) ] && [ $by -lt $((ay + ah)) ]; then
+            fail "$a ($ax, $ay, ${aw}x$ah) covers $b ($bx, $by, ${bw}x$bh)"
+        fi
+    done <geometries.txt
+    [ $((ax + aw)) -le 1280 ] && [ $((ay + ah)) -le 1024 ] || fail "$a is off the screen"
+done <geometries.txt
+
+# The person moves the play window; Esc closes it.
+xdotool windowmove "$play" 40 630
+sleep 0.3
+xdotool key Escape
 
 # File > Exit, then waits up to 5 s for the editor ($pid) to end; fails with
 # the message given unless it did. (A click on the hint line gives the editor
@@ -134,7 +169,7 @@ exit_through_menu() {
     return 0
 }
 
-# File > Exit ends the program with both windows.
+# File > Exit ends the program with its windows.
 exit_through_menu "the editor is still running after File > Exit"
 wait $pid || fail "the editor exited with status $?"
 trap - EXIT
@@ -152,6 +187,12 @@ sleep 0.8
 import -window root named.png
 [ "$(pixel named.png $((ox + 15)) $((oy + 65)))" = E0E0E0 ] ||
     fail "the stage named on the command line does not show"
+# The play window opens where the person left it in the last run.
+xdotool mousemove $((213 + 100)) $((179 + 420)) click 1
+xdotool key F5
+play=$(xdotool search --sync --onlyvisible --name '^試遊$' | head -n1)
+eval "$(xdotool getwindowgeometry --shell "$play")"
+[ "$X,$Y" = 40,630 ] || fail "the play window opened at ($X, $Y), not where it was left"
 kill $pid
 wait $pid 2>/dev/null || true
 trap - EXIT

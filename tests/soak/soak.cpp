@@ -1,12 +1,12 @@
 // Feeds the editor and the palette a long run of random user events, undo,
 // redo, the canvas's keys, the drawing tools, mirror painting, the
-// selection's commands and the play settings dialog among them (with the
-// settings file now and then overwritten with noise, and the clipboard with
-// up to 1.5 MB of it before a paste), Opens and drops that are offered the
-// unsaved edits that an earlier Open left, and checks after every one that
-// the stage is still whole: every slot 0..479 holds six zeros or a brick in
-// its own cell with a hardness from 1 to 30, and the history holds
-// no more than its limit. At the end (and every 10,000 events) the canvas
+// selection's commands, the play settings dialog and the play window's place
+// among them (with the settings file now and then overwritten with noise, and
+// the clipboard with up to 1.5 MB of it before a paste), Opens and drops that
+// are offered the unsaved edits that an earlier Open left, and checks after
+// every one that the stage is still whole: every slot 0..479 holds six zeros
+// or a brick in its own cell with a hardness from 1 to 30, and the history
+// holds no more than its limit. At the end (and every 10,000 events) the canvas
 // must equal a fresh redraw of the table. Prints the events per second and
 // the memory in use at the start and the end.
 //
@@ -22,7 +22,9 @@
 #include "MenuItem.h"
 #include "Module1.h"
 #include "OptionDialog1.h"
+#include "Placement.h"
 #include "PlaySettingsDialog.h"
+#include "PlayWindow.h"
 #include "StageFile.h"
 #include "UiTest.h"
 
@@ -37,9 +39,11 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QWindow>
 
 #include <utility>
 
@@ -90,7 +94,7 @@ class Soak {
 
     // One random event; false with a message when a check failed.
     bool step(std::string& what) {
-        const unsigned roll = pick(1100);
+        const unsigned roll = pick(1110);
         if (roll < 350)
             what = move();
         else if (roll < 500)
@@ -135,8 +139,10 @@ class Soak {
             what = toolKey();
         else if (roll < 1060)
             what = selectionKey();
-        else
+        else if (roll < 1100)
             what = editCommand();
+        else
+            what = windowPlace();
         ++counts_[what.substr(0, what.find_first_of(" ,0123456789/"))];
         ScriptedDialog::shown.clear(); // the record of dialogs shown would grow without end
         return check(what);
@@ -597,6 +603,45 @@ class Soak {
             return confirmed ? "play settings not stored: FAIL"
                              : "play settings changed on cancel: FAIL";
         return confirmed ? "play settings confirmed" : "play settings cancelled";
+    }
+
+    // The play window opened and closed, now and then after noise in the
+    // place kept for it, or after a move to anywhere (off the screens too)
+    // reported as the person's: it always opens on the screens.
+    std::string windowPlace() {
+        if (pick(4) == 0) {
+            QFile file(QSettings().fileName());
+            QDir().mkpath(QFileInfo(file).path());
+            QByteArray text = "[windows]\n";
+            for (const char* key : {"play\\x=", "play\\y="}) {
+                text += key;
+                for (unsigned n = pick(12); n > 0; --n)
+                    text += "0123456789-+e.x@(), \xff"[pick(21)];
+                text += '\n';
+            }
+            if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+                return "window places not written: FAIL";
+        }
+        w_.play_Click();
+        PlayWindow* play = w_.PlayWindowShown();
+        if (!play || !play->isVisible())
+            return "play window not shown: FAIL";
+        QList<QRect> screens;
+        for (const QScreen* screen : QGuiApplication::screens())
+            screens << screen->geometry();
+        if (!LiesOnScreens(screens, play->frameGeometry()))
+            return "play window opened off the screens: FAIL";
+        std::string what = "window place";
+        if (pick(2) == 0) {
+            const QPoint to(static_cast<int>(pick(3000)) - 1000,
+                            static_cast<int>(pick(3000)) - 1000);
+            play->windowHandle()->setFramePosition(to);
+            QCoreApplication::processEvents();
+            what += " after a move";
+        }
+        play->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return what;
     }
 
     std::string processEvents() {

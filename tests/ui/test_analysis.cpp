@@ -5,7 +5,6 @@
 #include "Dovrane.h"
 #include "EditorFixture.h"
 #include "MenuItem.h"
-#include "Placement.h"
 #include "UiTest.h"
 
 #include <QCheckBox>
@@ -123,40 +122,6 @@ class TestAnalysis : public QObject, protected EditorFixture {
                  QStringLiteral("ブロックがありません"));
         QTest::qWait(100);
         QCOMPARE(analysis()->GamesPlayed(), 0);
-    }
-
-    // The difficulty and play windows open beside the editor and the palette,
-    // wholly on the screen where it has room (the editor's frame at its
-    // designed place, 213..583 across; the palette's at 590..807).
-    void placeBeside_data() {
-        QTest::addColumn<QRect>("room");
-        QTest::addColumn<bool>("palette");
-        QTest::addColumn<QSize>("size");
-        QTest::addColumn<QPoint>("at");
-        const QSize window(490, 390);
-        QTest::newRow("wide screen: right of the palette")
-            << QRect(0, 0, 1920, 1040) << true << window << QPoint(824, 160);
-        QTest::newRow("no palette: right of the editor")
-            << QRect(0, 0, 1920, 1040) << false << window << QPoint(600, 160);
-        QTest::newRow("room right of the editor only")
-            << QRect(0, 0, 1100, 1040) << true << window << QPoint(600, 160);
-        QTest::newRow("room left of the editor only")
-            << QRect(100, 0, 560, 700) << true << QSize(80, 100) << QPoint(117, 160);
-        QTest::newRow("no room: the screen's right edge")
-            << QRect(0, 0, 1024, 768) << true << window << QPoint(534, 160);
-        QTest::newRow("short screen: moved up to fit")
-            << QRect(0, 0, 1920, 480) << true << window << QPoint(824, 90);
-        QTest::newRow("window larger than the screen: its top left corner shows")
-            << QRect(0, 0, 400, 300) << true << window << QPoint(0, 0);
-    }
-    void placeBeside() {
-        QFETCH(QRect, room);
-        QFETCH(bool, palette);
-        QFETCH(QSize, size);
-        const QRect editor(213, 160, 371, 448);
-        const std::optional<QRect> paletteFrame =
-            palette ? std::optional(QRect(590, 404, 218, 194)) : std::nullopt;
-        QTEST(PlaceBeside(room, editor, paletteFrame, size), "at");
     }
 
     void figureTexts_data() {

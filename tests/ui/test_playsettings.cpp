@@ -7,6 +7,7 @@
 #include "MenuItem.h"
 #include "PlaySettingsDialog.h"
 #include "PlayWindow.h"
+#include "SettingsFolder.h"
 #include "UiTest.h"
 
 #include <QComboBox>
@@ -97,24 +98,7 @@ bool SomethingStored() {
 class TestPlaySettings : public QObject, protected EditorFixture {
     Q_OBJECT
 
-    // A settings folder of its own for each case: QSettings keeps the
-    // files it has read, by name.
-    std::unique_ptr<QTemporaryDir> settingsDir_;
-
-    bool FreshSettings() {
-        settingsDir_ = std::make_unique<QTemporaryDir>();
-        if (!settingsDir_->isValid())
-            return false;
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir_->path());
-        return !SomethingStored();
-    }
-    bool WriteSettingsFile(const QByteArray& bytes) {
-        const QString name = QSettings().fileName();
-        if (!name.startsWith(settingsDir_->path()) || !QDir().mkpath(QFileInfo(name).path()))
-            return false;
-        QFile file(name);
-        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-    }
+    SettingsFolder settings_;
 
   private slots:
     void initTestCase() {
@@ -124,7 +108,7 @@ class TestPlaySettings : public QObject, protected EditorFixture {
         RegisterFontSubstitutions();
     }
 
-    void init() { QVERIFY(FreshSettings()); }
+    void init() { QVERIFY(settings_.Fresh()); }
 
     void cleanup() { CloseEditor(); }
 
@@ -190,7 +174,7 @@ class TestPlaySettings : public QObject, protected EditorFixture {
         QFETCH(QByteArray, bytes);
         QFETCH(GameSettings, expected);
         if (file)
-            QVERIFY(WriteSettingsFile(bytes));
+            QVERIFY(settings_.Write(bytes));
         const GameSettings read = ReadPlaySettings();
         QCOMPARE(read, expected);
         QCOMPARE(SettingsProblem(read), std::string());
