@@ -32,7 +32,8 @@ std::string NativeName(const QString& path) {
 }
 
 QString When(const QDateTime& time) {
-    return QLocale(QLocale::Japanese, QLocale::Japan).toString(time, QLocale::ShortFormat);
+    return QLocale(QLocale::Japanese, QLocale::Japan)
+        .toString(time.toLocalTime(), QLocale::ShortFormat);
 }
 
 QString When(const FileIdentity& file) {

@@ -309,7 +309,9 @@ void Recovery::WriteDue() {
     RecoveredStage stage;
     stage.id = own.id;
     stage.path = own.path = document_.CurrentPath();
-    stage.savedAt = QDateTime::currentDateTime();
+    // In UTC: the writer's thread turns it into a number, and a local time
+    // would have the C library's time zone read there and here at once.
+    stage.savedAt = QDateTime::currentDateTimeUtc();
     stage.lostLine = document_.LostLine();
     stage.file = document_.Identity();
     stage.table = document_.Table();
