@@ -11,7 +11,14 @@
 // BM_ExpertAllCores plays 4 runs per processor of the expert on the classic
 // example with one thread per processor, as `simulate` does: x_real_time is
 // game time per wall-clock second over all of them, cores the threads used.
+//
+// BM_CacheFind reads from the figures cache on disk the figures that the
+// difficulty window keeps of one player on a full stage (200 games, figures
+// per brick for 480 bricks, a clear time per game), as a restarted editor
+// finds them; BM_CacheStore writes them. entry_bytes is one entry's size.
+#include "Analysis.h"
 #include "Brick.h"
+#include "FigureCache.h"
 #include "Game.h"
 #include "Simulate.h"
 #include "StageFile.h"
@@ -20,6 +27,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -46,7 +54,8 @@ BrickTable Example(const char* name) {
 void BM_StepFullStage(benchmark::State& state) {
     const BrickTable table = FullStage();
     GameOptions options;
-    options.player = PlayerKind::Random;
+    options.player = RandomParameters;
+    options.settings.balls = UnlimitedBalls;
     auto game = std::make_unique<Game>(table, options);
     std::int64_t games = 1;
     for (auto _ : state) {
@@ -66,12 +75,15 @@ void BM_StepFullStage(benchmark::State& state) {
 }
 BENCHMARK(BM_StepFullStage)->Unit(benchmark::kMillisecond);
 
-void PlayRuns(benchmark::State& state, const BrickTable& table, PlayerKind player, unsigned threads,
-              int runs) {
+// Whole games, every ball given back, so that each run lasts the limit or
+// until the stage is cleared whoever plays.
+void PlayRuns(benchmark::State& state, const BrickTable& table, const PlayerRecord& player,
+              unsigned threads, int runs) {
     SimulationOptions options;
     options.runs = runs;
     options.threads = threads;
     options.player = player;
+    options.settings.balls = UnlimitedBalls;
     options.timeLimitSeconds = 600;
     double gameSeconds = 0;
     std::uint64_t seed = 0;
@@ -85,31 +97,76 @@ void PlayRuns(benchmark::State& state, const BrickTable& table, PlayerKind playe
     state.counters["x_real_time"] = benchmark::Counter(gameSeconds, benchmark::Counter::kIsRate);
 }
 
-void BM_Player(benchmark::State& state, PlayerKind player, const char* stage) {
+void BM_Player(benchmark::State& state, const PlayerRecord& player, const char* stage) {
     const BrickTable table = stage ? Example(stage) : FullStage();
     PlayRuns(state, table, player, 1, 2);
 }
-BENCHMARK_CAPTURE(BM_Player, random_full, PlayerKind::Random, nullptr)
+BENCHMARK_CAPTURE(BM_Player, random_full, RandomPlayer(), nullptr)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Player, expert_full, ExpertPlayer(), nullptr)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Player, casual_full, CasualPlayer(), nullptr)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Player, random_classic, RandomPlayer(), "01-classic.DAT")
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Player, expert_full, PlayerKind::Expert, nullptr)
+BENCHMARK_CAPTURE(BM_Player, expert_classic, ExpertPlayer(), "01-classic.DAT")
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Player, casual_full, PlayerKind::Casual, nullptr)
+BENCHMARK_CAPTURE(BM_Player, casual_classic, CasualPlayer(), "01-classic.DAT")
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Player, random_classic, PlayerKind::Random, "01-classic.DAT")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Player, expert_classic, PlayerKind::Expert, "01-classic.DAT")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Player, casual_classic, PlayerKind::Casual, "01-classic.DAT")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Player, expert_fortress, PlayerKind::Expert, "05-fortress.DAT")
+BENCHMARK_CAPTURE(BM_Player, expert_fortress, ExpertPlayer(), "05-fortress.DAT")
     ->Unit(benchmark::kMillisecond);
 
 void BM_ExpertAllCores(benchmark::State& state) {
     const unsigned cores = std::max(std::thread::hardware_concurrency(), 1u);
-    PlayRuns(state, Example("01-classic.DAT"), PlayerKind::Expert, 0, static_cast<int>(4 * cores));
+    PlayRuns(state, Example("01-classic.DAT"), ExpertPlayer(), 0, static_cast<int>(4 * cores));
     state.counters["cores"] = cores;
 }
 BENCHMARK(BM_ExpertAllCores)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The figures of the analysis's 200 games on a full stage, from runs made up
+// here (every brick falls in every run), and a cache in a fresh folder.
+struct CacheFixture {
+    CacheFixture() : request(FullStage(), AnalysisOptions(CasualPlayer(), GameSettings{})) {
+        std::vector<RunResult> runs(static_cast<std::size_t>(AnalysisGames));
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            RunResult& r = runs[i];
+            r.cleared = true;
+            r.steps = 100000 + static_cast<std::int64_t>(i) * 37;
+            r.hits = 480 * 30;
+            r.lastTenthSteps = 9000 + static_cast<std::int64_t>(i);
+            for (std::uint32_t b = 0; b < 480; ++b)
+                r.fellAtStep.push_back(b * 200 + static_cast<std::uint32_t>(i));
+        }
+        figures = FiguresOf(request.table, request.options, std::move(runs));
+        char name[] = "/tmp/dovrane-bench-cache-XXXXXX";
+        folder = mkdtemp(name) ? name : "/tmp";
+        cache = std::make_unique<FigureCache>(folder + "/dovrane");
+    }
+    ~CacheFixture() { std::system(("rm -rf '" + folder + "'").c_str()); }
+    FiguresRequest request;
+    PlayerFigures figures;
+    std::string folder;
+    std::unique_ptr<FigureCache> cache;
+};
+
+void BM_CacheStore(benchmark::State& state) {
+    CacheFixture f;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(f.cache->Store(f.request, f.figures));
+    state.counters["entry_bytes"] = static_cast<double>(f.cache->SizeOnDisk());
+}
+BENCHMARK(BM_CacheStore)->Unit(benchmark::kMillisecond);
+
+void BM_CacheFind(benchmark::State& state) {
+    CacheFixture f;
+    if (!f.cache->Store(f.request, f.figures))
+        state.SkipWithError("the figures could not be stored");
+    for (auto _ : state) {
+        const std::optional<PlayerFigures> found = f.cache->Find(f.request);
+        if (!found)
+            state.SkipWithError("the figures were not found");
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["entry_bytes"] = static_cast<double>(f.cache->SizeOnDisk());
+}
+BENCHMARK(BM_CacheFind)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

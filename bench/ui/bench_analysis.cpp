@@ -146,9 +146,7 @@ int main(int argc, char** argv) {
 
     editor.analysis_Click();
     AnalysisWindow* w = editor.AnalysisWindowShown();
-    const auto both = [w] {
-        return w->GamesShown(PlayerKind::Expert) > 0 && w->GamesShown(PlayerKind::Casual) > 0;
-    };
+    const auto both = [w] { return w->GamesShown("expert") > 0 && w->GamesShown("casual") > 0; };
     std::vector<double> busy;
     const double first = RunUntil(both, &busy);
     const double all = first + RunUntil([w] { return !w->Running(); }, &busy);
@@ -164,8 +162,7 @@ int main(int argc, char** argv) {
     document->SetSlot(int(slot), PlacedBrick(int(slot), Brush{0x0000FF00, 3}));
     document->EndStroke(QStringLiteral("ペン"));
     const double restart = RunUntil([w] { return w->Running(); }, nullptr);
-    const double edited =
-        restart + RunUntil([w] { return w->GamesShown(PlayerKind::Casual) > 0; }, &busy);
+    const double edited = restart + RunUntil([w] { return w->GamesShown("casual") > 0; }, &busy);
     std::printf("edit to updated figures: %.0f ms (%d ms of it the pause before the games)\n",
                 edited, AnalysisWindow::RestartDelay);
     RunUntil([w] { return !w->Running(); }, &busy);

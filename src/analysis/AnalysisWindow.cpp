@@ -15,18 +15,12 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace dovrane {
 
 namespace {
-
-constexpr std::array<PlayerKind, AnalysisWindow::PlayerColumns> Players = {
-    PlayerKind::Expert, PlayerKind::Casual, PlayerKind::Random};
-constexpr std::array<const char*, AnalysisWindow::PlayerColumns> PlayerCaptions = {
-    "上級者", "初心者", "ランダム"};
-constexpr int CasualColumn = 1;
-constexpr int RandomColumn = 2;
 
 enum Row { ClearShare, MedianTime, TimeRange, BallsLost, LastTenth, Games, RowCount };
 constexpr std::array<const char*, RowCount> RowCaptions = {"クリア率",
@@ -58,11 +52,13 @@ QString TimeOrBeyond(const std::optional<double>& seconds, double limit) {
 }
 
 QString SettingsText(const GameSettings& s) {
-    return QStringLiteral("試遊の設定: ボール %1 px/s、加速 %2 %（上限 %3 倍）、パドル %4 px")
+    return QStringLiteral("試遊の設定: ボール %1 px/s、加速 %2 %（上限 %3 倍）、パドル %4 px、"
+                          "ボールの数 %5")
         .arg(s.ballSpeed)
         .arg(s.speedUp * 100)
         .arg(s.speedCap)
-        .arg(s.paddleWidth);
+        .arg(s.paddleWidth)
+        .arg(s.balls == UnlimitedBalls ? QStringLiteral("無制限") : QString::number(s.balls));
 }
 
 } // namespace
@@ -140,19 +136,23 @@ struct AnalysisWindow::Job {
     std::uint64_t key = 0;
     std::atomic<bool> stop{false};
     // The window's thread alone touches these.
-    std::array<std::vector<RunResult>, PlayerColumns> runs;
-    std::array<int, PlayerColumns> batchesLeft{};
+    explicit Job(std::size_t columns)
+        : runs(columns), batchesLeft(columns), summarizing(columns), newRuns(columns) {}
+    std::vector<std::vector<RunResult>> runs;
+    std::vector<int> batchesLeft;
     int summariesLeft = 0; // figures being worked out on the pool
     // One summary per player at a time; runs that come meanwhile wait for
     // the next.
-    std::array<bool, PlayerColumns> summarizing{};
-    std::array<bool, PlayerColumns> newRuns{};
+    std::vector<char> summarizing;
+    std::vector<char> newRuns;
     int gamesToPlay = 0;
     int gamesDone = 0;
 };
 
 AnalysisWindow::AnalysisWindow(QWidget* owner)
-    : QWidget(owner, Qt::Window), heat_(static_cast<std::size_t>(SlotCount), -1.0f) {
+    : QWidget(owner, Qt::Window), players_(Players().All()), shown_(players_.size()),
+      hasFigures_(players_.size()), heat_(static_cast<std::size_t>(SlotCount), -1.0f),
+      cells_(players_.size()), headers_(players_.size()), histograms_(players_.size()) {
     setObjectName(QStringLiteral("AnalysisWindow"));
     setWindowTitle(QStringLiteral("難易度の分析"));
     // Figures that change never take the keyboard from the editor.
@@ -182,10 +182,10 @@ AnalysisWindow::AnalysisWindow(QWidget* owner)
                         0);
     grid->addWidget(new QLabel(QStringLiteral("クリア時間の分布"), figures_), RowCount + 1, 0,
                     Qt::AlignTop);
-    for (int c = 0; c < PlayerColumns; ++c) {
-        const QString name = QString::fromLatin1(PlayerName(Players[std::size_t(c)]));
+    for (int c = 0; c < Columns(); ++c) {
+        const QString name = QString::fromStdString(players_[std::size_t(c)]->key);
         headers_[std::size_t(c)] =
-            new QLabel(QString::fromUtf8(PlayerCaptions[std::size_t(c)]), figures_);
+            new QLabel(QString::fromStdString(players_[std::size_t(c)]->caption), figures_);
         grid->addWidget(headers_[std::size_t(c)], 0, c + 1, Qt::AlignRight);
         for (int r = 0; r < RowCount; ++r) {
             auto* cell = new QLabel(figures_);
@@ -227,7 +227,7 @@ AnalysisWindow::~AnalysisWindow() {
 }
 
 bool AnalysisWindow::PlayerShown(int player) const {
-    return player != RandomColumn || showRandom_->isChecked();
+    return !players_[std::size_t(player)]->forComparison || showRandom_->isChecked();
 }
 
 void AnalysisWindow::SetStage(const BrickTable& table) {
@@ -245,9 +245,9 @@ bool AnalysisWindow::Running() const {
     return job_ != nullptr;
 }
 
-int AnalysisWindow::GamesShown(PlayerKind player) const {
-    for (int c = 0; c < PlayerColumns; ++c) {
-        if (Players[std::size_t(c)] == player && hasFigures_[std::size_t(c)])
+int AnalysisWindow::GamesShown(std::string_view player) const {
+    for (int c = 0; c < Columns(); ++c) {
+        if (players_[std::size_t(c)]->key == player && hasFigures_[std::size_t(c)])
             return shown_[std::size_t(c)].summary.runs;
     }
     return 0;
@@ -297,24 +297,24 @@ void AnalysisWindow::Restart() {
     restartTimer_->stop();
     settings_ = ReadPlaySettings();
     key_ = StageKey(table_, settings_);
-    hasFigures_ = {};
-    shown_ = {};
+    hasFigures_.assign(players_.size(), false);
+    shown_.assign(players_.size(), {});
 
     // A stage with no brick in play plays no game.
     nothingToPlay_ =
-        Summarize(table_, AnalysisOptions(PlayerKind::Casual, settings_), {}).nothingToPlay;
+        Summarize(table_, AnalysisOptions(CasualPlayer(), settings_), {}).nothingToPlay;
     if (nothingToPlay_) {
         ShowFigures();
         return;
     }
-    auto job = std::make_shared<Job>();
+    auto job = std::make_shared<Job>(players_.size());
     job->table = table_;
     job->settings = settings_;
     job->key = key_;
-    for (int c = 0; c < PlayerColumns; ++c) {
+    for (int c = 0; c < Columns(); ++c) {
         if (!PlayerShown(c))
             continue;
-        if (const PlayerFigures* kept = cache_.Find(key_, Players[std::size_t(c)])) {
+        if (const PlayerFigures* kept = cache_.Find(key_, players_[std::size_t(c)]->parameters)) {
             shown_[std::size_t(c)] = *kept;
             hasFigures_[std::size_t(c)] = true;
             continue;
@@ -327,15 +327,15 @@ void AnalysisWindow::Restart() {
         job_ = job;
         // Batches of every player in turn, so that each shows figures soon.
         for (int first = 0; first < AnalysisGames; first += AnalysisBatchGames) {
-            for (int c = 0; c < PlayerColumns; ++c) {
+            for (int c = 0; c < Columns(); ++c) {
                 if (job->batchesLeft[std::size_t(c)] == 0)
                     continue;
                 const int count = std::min(AnalysisBatchGames, AnalysisGames - first);
-                StartTask(pool_, [this, job, c, first, count] {
+                StartTask(pool_, [this, job, c, first, count, player = players_[std::size_t(c)]] {
                     if (job->stop)
                         return;
                     const SimulationOptions options =
-                        AnalysisOptions(Players[std::size_t(c)], job->settings, &job->stop);
+                        AnalysisOptions(*player, job->settings, &job->stop);
                     auto runs = std::make_shared<std::vector<RunResult>>(
                         PlayBatch(job->table, options, first, count));
                     if (job->stop)
@@ -373,11 +373,10 @@ void AnalysisWindow::SummarizeRuns(const std::shared_ptr<Job>& job, int player) 
     ++job->summariesLeft;
     StartTask(
         pool_,
-        [this, job, player, all] {
+        [this, job, player, all, record = players_[std::size_t(player)]] {
             if (job->stop)
                 return;
-            const SimulationOptions options =
-                AnalysisOptions(Players[std::size_t(player)], job->settings);
+            const SimulationOptions options = AnalysisOptions(*record, job->settings);
             auto figures = std::make_shared<PlayerFigures>(FiguresOf(job->table, options, *all));
             calls_->Post([this, job, player, figures] { FiguresDone(job, player, *figures); });
         },
@@ -401,7 +400,7 @@ void AnalysisWindow::FiguresDone(const std::shared_ptr<Job>& job, int player,
         shown = std::move(figures);
         hasFigures_[std::size_t(player)] = true;
         if (shown.summary.runs >= AnalysisGames)
-            cache_.Store(job->key, Players[std::size_t(player)], shown);
+            cache_.Store(job->key, players_[std::size_t(player)]->parameters, shown);
     }
     if (job->gamesDone >= job->gamesToPlay && job->summariesLeft == 0)
         job_.reset();
@@ -445,7 +444,7 @@ void AnalysisWindow::ShowFigures() {
     status_->setText(nothing ? QStringLiteral("ブロックがありません") : QString());
     figures_->setVisible(!nothing);
     settingsText_->setText(SettingsText(settings_));
-    for (int c = 0; c < PlayerColumns; ++c) {
+    for (int c = 0; c < Columns(); ++c) {
         const bool shown = PlayerShown(c);
         headers_[std::size_t(c)]->setVisible(shown);
         histograms_[std::size_t(c)]->setVisible(shown);
@@ -461,8 +460,12 @@ void AnalysisWindow::ShowFigures() {
 
 void AnalysisWindow::UpdateHeat() {
     std::vector<float> heat(static_cast<std::size_t>(SlotCount), -1.0f);
-    if (hasFigures_[CasualColumn]) {
-        const SimulationResult& s = shown_[CasualColumn].summary;
+    const auto heatPlayer =
+        std::find_if(players_.begin(), players_.end(),
+                     [](const PlayerRegistry::Entry& p) { return p->key == DefaultPlayerKey; });
+    const auto column = static_cast<std::size_t>(heatPlayer - players_.begin());
+    if (heatPlayer != players_.end() && hasFigures_[column]) {
+        const SimulationResult& s = shown_[column].summary;
         double latest = 0;
         for (const BrickFigures& b : s.bricks) {
             if (b.inReach)

@@ -1,5 +1,6 @@
-// "難易度の分析": how the stage as it is now plays for the expert and the
-// casual player (and the random one on request), from games run on worker
+// "難易度の分析": how the stage as it is now plays for each player of the
+// registry (PlayerRegistry.h): the expert and the casual player, and those
+// kept for comparison (the random one) on request, from games run on worker
 // threads of the window's own, restarted shortly after each change of the
 // stage and kept per stage content. It also works out how late each brick
 // falls, which the editor paints over its canvas as a heat map.
@@ -8,14 +9,15 @@
 #include "Analysis.h"
 #include "Brick.h"
 #include "GameSettings.h"
+#include "PlayerRegistry.h"
 
 #include <QThreadPool>
 #include <QWidget>
 
-#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 class QCheckBox;
@@ -34,7 +36,6 @@ class AnalysisWindow : public QWidget {
     // Quiet time after the last change before games start again, so that a
     // drag does not restart them at every cell.
     static constexpr int RestartDelay = 300; // ms
-    static constexpr int PlayerColumns = 3;  // expert, casual, random
 
     explicit AnalysisWindow(QWidget* owner);
     // Stops the games at once: a running game ends at its next step.
@@ -50,10 +51,11 @@ class AnalysisWindow : public QWidget {
     bool Running() const;
     // Games finished since the window opened (for those who count them).
     int GamesPlayed() const { return gamesPlayed_.load(); }
-    // Games the shown figures of a player rest on.
-    int GamesShown(PlayerKind player) const;
+    // Games the shown figures of a player (by its key) rest on.
+    int GamesShown(std::string_view player) const;
 
-    // How late each brick falls for the casual player, per slot: 0 for the
+    // How late each brick falls for the default player (DefaultPlayerKey),
+    // per slot: 0 for the
     // first to fall up to 1 for the last (or one that mostly stands), and
     // below 0 for a slot without figures.
     const std::vector<float>& Heat() const { return heat_; }
@@ -90,7 +92,10 @@ class AnalysisWindow : public QWidget {
     void ShowPlayer(int player, const PlayerFigures* figures);
     void UpdateHeat();
     bool PlayerShown(int player) const;
+    int Columns() const { return static_cast<int>(players_.size()); }
 
+    // A column each, in the registry's order when the window opened.
+    std::vector<PlayerRegistry::Entry> players_;
     QThreadPool pool_;
     CallInbox* calls_ = nullptr; // the pool's results, back on the window's thread
     QTimer* restartTimer_ = nullptr;
@@ -100,8 +105,8 @@ class AnalysisWindow : public QWidget {
     bool nothingToPlay_ = true;
     std::shared_ptr<Job> job_; // null when no games run
     AnalysisCache cache_;
-    std::array<PlayerFigures, PlayerColumns> shown_{};
-    std::array<bool, PlayerColumns> hasFigures_{};
+    std::vector<PlayerFigures> shown_;
+    std::vector<bool> hasFigures_;
     std::atomic<int> gamesPlayed_{0};
     std::vector<float> heat_;
 
@@ -111,9 +116,9 @@ class AnalysisWindow : public QWidget {
     QCheckBox* showRandom_ = nullptr;
     QCheckBox* heatMap_ = nullptr;
     QWidget* figures_ = nullptr;
-    std::array<std::vector<QLabel*>, PlayerColumns> cells_{};
-    std::array<QLabel*, PlayerColumns> headers_{};
-    std::array<HistogramView*, PlayerColumns> histograms_{};
+    std::vector<std::vector<QLabel*>> cells_;
+    std::vector<QLabel*> headers_;
+    std::vector<HistogramView*> histograms_;
 };
 
 } // namespace dovrane

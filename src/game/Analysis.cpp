@@ -38,12 +38,13 @@ std::uint64_t StageKey(const BrickTable& table, const GameSettings& settings) {
     // 0.0 and -0.0 play the same; add 0.0 so that both hash the same.
     for (double v : {settings.ballSpeed, settings.speedUp, settings.speedCap, settings.paddleWidth})
         f.Value(v + 0.0);
+    f.Value(settings.balls);
     f.Value(AnalysisGames);
     f.Value(AnalysisSeed);
     return f.h;
 }
 
-SimulationOptions AnalysisOptions(PlayerKind player, const GameSettings& settings,
+SimulationOptions AnalysisOptions(const PlayerRecord& player, const GameSettings& settings,
                                   const std::atomic<bool>* stop) {
     SimulationOptions o;
     o.runs = AnalysisGames;
@@ -72,8 +73,12 @@ std::vector<RunResult> PlayBatch(const BrickTable& table, const SimulationOption
 
 PlayerFigures FiguresOf(const BrickTable& table, const SimulationOptions& options,
                         std::vector<RunResult> runs) {
+    return FiguresOf(Summarize(table, options, std::move(runs)));
+}
+
+PlayerFigures FiguresOf(SimulationResult result) {
     PlayerFigures f;
-    f.summary = Summarize(table, options, std::move(runs));
+    f.summary = std::move(result);
     for (const RunResult& r : f.summary.perRun) {
         if (r.cleared)
             f.clearSeconds.push_back(r.seconds());
@@ -83,7 +88,7 @@ PlayerFigures FiguresOf(const BrickTable& table, const SimulationOptions& option
     return f;
 }
 
-const PlayerFigures* AnalysisCache::Find(std::uint64_t key, PlayerKind player) {
+const PlayerFigures* AnalysisCache::Find(std::uint64_t key, const PlayerParameters& player) {
     for (Entry& e : entries_) {
         if (e.key == key && e.player == player) {
             e.used = ++clock_;
@@ -93,7 +98,8 @@ const PlayerFigures* AnalysisCache::Find(std::uint64_t key, PlayerKind player) {
     return nullptr;
 }
 
-void AnalysisCache::Store(std::uint64_t key, PlayerKind player, PlayerFigures figures) {
+void AnalysisCache::Store(std::uint64_t key, const PlayerParameters& player,
+                          PlayerFigures figures) {
     for (Entry& e : entries_) {
         if (e.key == key && e.player == player) {
             e.figures = std::move(figures);

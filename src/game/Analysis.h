@@ -6,7 +6,7 @@
 
 #include "Brick.h"
 #include "GameSettings.h"
-#include "Player.h"
+#include "PlayerRegistry.h"
 #include "Simulate.h"
 
 #include <atomic>
@@ -29,7 +29,7 @@ std::uint64_t StageKey(const BrickTable& table, const GameSettings& settings);
 
 // The options the analysis plays with: AnalysisGames runs from
 // AnalysisSeed, figures per brick, the default time limit.
-SimulationOptions AnalysisOptions(PlayerKind player, const GameSettings& settings,
+SimulationOptions AnalysisOptions(const PlayerRecord& player, const GameSettings& settings,
                                   const std::atomic<bool>* stop = nullptr);
 
 // Runs first .. first + count - 1 (PlayRun), stopping between two steps when
@@ -46,22 +46,24 @@ struct PlayerFigures {
 
 PlayerFigures FiguresOf(const BrickTable& table, const SimulationOptions& options,
                         std::vector<RunResult> runs);
+// The same from a simulation's result.
+PlayerFigures FiguresOf(SimulationResult result);
 
-// Finished figures by stage key and player, the least recently used one
-// dropped when full.
+// Finished figures by stage key and the player's parameters, the least
+// recently used one dropped when full.
 class AnalysisCache {
   public:
     explicit AnalysisCache(std::size_t capacity = 48) : capacity_(capacity) {}
 
     // Null when absent; valid until the next Store.
-    const PlayerFigures* Find(std::uint64_t key, PlayerKind player);
-    void Store(std::uint64_t key, PlayerKind player, PlayerFigures figures);
+    const PlayerFigures* Find(std::uint64_t key, const PlayerParameters& player);
+    void Store(std::uint64_t key, const PlayerParameters& player, PlayerFigures figures);
     std::size_t Size() const { return entries_.size(); }
 
   private:
     struct Entry {
         std::uint64_t key = 0;
-        PlayerKind player = PlayerKind::Casual;
+        PlayerParameters player;
         std::uint64_t used = 0;
         PlayerFigures figures;
     };

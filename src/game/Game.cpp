@@ -148,9 +148,13 @@ double GameStats::seconds() const {
 }
 
 Game::Game(const BrickTable& table, const GameOptions& options)
-    : settings_(options.settings), speed_(options.settings.ballSpeed), random_(options.seed) {
+    : settings_(options.settings), seed_(options.seed), speed_(options.settings.ballSpeed),
+      random_(options.seed) {
     if (const std::string problem = SettingsProblem(options.settings); !problem.empty())
         throw std::invalid_argument("Game: " + problem);
+    if (options.player)
+        if (const std::string problem = PlayerProblem(*options.player); !problem.empty())
+            throw std::invalid_argument("Game: " + problem);
     if (!setSpeedFactor(options.speedFactor))
         throw std::invalid_argument("Game: the speed factor must be finite");
     if (std::isnan(options.paddleSpeed) || options.paddleSpeed == -Infinity)
@@ -230,27 +234,37 @@ bool Game::setPaddleTarget(double centreX) {
     return true;
 }
 
-void Game::setPlayer(std::optional<PlayerKind> kind) {
-    if (!kind) {
+bool Game::setPlayer(const std::optional<PlayerParameters>& player) {
+    if (!player) {
         player_.reset();
-        return;
+        return true;
     }
-    if (player_ && player_->kind() == *kind)
-        return;
-    player_.emplace(*kind, *this, random_);
+    if (!PlayerProblem(*player).empty())
+        return false;
+    if (!player_ || player_->parameters() != *player)
+        player_.emplace(*player, view(), random_);
+    return true;
 }
 
-std::optional<PlayerKind> Game::player() const {
-    if (!player_)
-        return std::nullopt;
-    return player_->kind();
+const PlayerParameters* Game::player() const {
+    return player_ ? &player_->parameters() : nullptr;
 }
 
 void Game::setAutoPlay(bool on) {
     if (!on)
         player_.reset();
     else if (!player_)
-        setPlayer(PlayerKind::Random);
+        setPlayer(RandomParameters);
+}
+
+std::optional<int> Game::ballsLeft() const {
+    if (settings_.balls == UnlimitedBalls)
+        return std::nullopt;
+    return std::max(settings_.balls - stats_.livesLost, 0);
+}
+
+GameView Game::view() const {
+    return {ball_, paddleX_, settings_.paddleWidth, ballSpeed(), stats_.paddleHits, bricks_};
 }
 
 bool Game::setSpeedFactor(double factor) {
@@ -265,7 +279,7 @@ void Game::step() {
         return;
     PlayerMove move;
     if (player_) {
-        move = player_->move(*this, random_);
+        move = player_->move(view(), random_);
         setPaddleTarget(move.paddleTarget);
     }
     movePaddle();
@@ -289,7 +303,8 @@ void Game::movePaddle() {
     const double width = settings_.paddleWidth;
     const double target =
         std::clamp(paddleTarget_ - width / 2.0, 0.0, static_cast<double>(FieldWidth) - width);
-    const double reach = paddleSpeed_ * speedFactor_ * StepSeconds;
+    const double speed = player_ ? player_->parameters().paddleSpeed : paddleSpeed_;
+    const double reach = speed * speedFactor_ * StepSeconds;
     double x = paddleX_ + std::clamp(target - paddleX_, -reach, reach);
     // A moving ball beside the paddle stops it: the paddle never pushes into
     // the ball.
@@ -623,6 +638,7 @@ void Game::hitBrick(int index) {
 
 void Game::loseBall() {
     ++stats_.livesLost;
+    stats_.gameOver = settings_.balls != UnlimitedBalls && stats_.livesLost >= settings_.balls;
     speed_ = settings_.ballSpeed;
     ball_.waiting = true;
     ball_.dx = 0;

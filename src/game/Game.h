@@ -28,6 +28,9 @@
 //   So no ball leaves the paddle flatter than 20 degrees from horizontal.
 // - A ball whose top passes y = 520 is lost: the lives-lost counter goes up,
 //   the ball waits on the paddle again and its speed is ballSpeed again.
+//   When that was the last of settings.balls, the game is over: it stops,
+//   the stage not cleared (GameStats::gameOver). With UnlimitedBalls it
+//   goes on for ever.
 // - The stage is cleared when every brick in play is gone; the game then
 //   stops. A stage with no brick in play has nothing to play: it is never
 //   cleared, and the game does not start.
@@ -67,7 +70,8 @@
 //   is dropped (only a ball trapped at enormous speed gets there).
 //
 // A player (Player.h) may move the paddle: it decides the target and the
-// launches before each step. Without one the caller does.
+// launches before each step, and the paddle moves no faster than its hand.
+// Without one the caller does, at GameOptions::paddleSpeed.
 //
 // Everything is deterministic: the same table, options and calls between
 // steps give the same game, bit for bit, on every x86-64 processor and build
@@ -81,6 +85,7 @@
 
 #include "Brick.h"
 #include "GameSettings.h"
+#include "GameView.h"
 #include "Player.h"
 #include "Random.h"
 
@@ -103,17 +108,6 @@ struct GameContact; // one contact of the ball during a step, inside Game.cpp
 // there. Hardness is not looked at.
 std::optional<PixelBox> BrickBox(const Brick& brick);
 
-// One brick in play.
-struct PlayBrick {
-    int slot = 0;           // its slot in the table, 0..480
-    PixelBox box;           // as BrickBox gives it
-    std::int32_t color = 0; // the slot's Color, 0x00BBGGRR
-    int startHardness = 0;  // its Hardness when the game began, 1..255
-    int hardness = 0;       // what is left; 0 once it is gone
-    // GameStats::steps when it fell; -1 while it stands.
-    std::int64_t fellAtStep = -1;
-};
-
 struct GameStats {
     int bricksAtStart = 0;       // bricks in play when the game began
     int bricksOutOfReach = 0;    // bricks drawn behind the right wall, never in play
@@ -126,6 +120,8 @@ struct GameStats {
     // Every brick in play is gone; the game has stopped. Never true for a
     // stage with no brick in play.
     bool cleared = false;
+    // The last ball of the rules fell; the game has stopped.
+    bool gameOver = false;
 
     // No brick in play: nothing to play, the game never starts.
     bool nothingToPlay() const { return bricksAtStart == 0; }
@@ -151,38 +147,34 @@ struct GameOptions {
     // motion of the same game): 1 moves the ball at settings.ballSpeed.
     // Clamped to [1/1024, 10000]; must be finite.
     double speedFactor = 1;
-    // The paddle's top speed, in px/s at speed factor 1; negative counts as
-    // 0. Plus infinity means no limit: the paddle is at its target after
-    // one step (the play window's mouse). Not a number or minus infinity
-    // is refused.
+    // The paddle's top speed while the caller moves it, in px/s at speed
+    // factor 1; negative counts as 0. Plus infinity means no limit: the
+    // paddle is at its target after one step (the play window's mouse). Not
+    // a number or minus infinity is refused. A player moves it at its own
+    // (PlayerParameters::paddleSpeed).
     double paddleSpeed = 600;
-    // Who moves the paddle; empty: the caller.
-    std::optional<PlayerKind> player;
+    // Who moves the paddle; empty: the caller. Must be valid
+    // (PlayerProblem); the constructor throws otherwise.
+    std::optional<PlayerParameters> player;
 };
 
 class Game {
   public:
-    static constexpr int FieldWidth = GridPixelWidth; // 360: the walls stand at the grid's sides
-    static constexpr int FieldHeight = 520;
-    static constexpr int BrickAreaHeight = CanvasHeight; // 401: canvas rows 0..400
+    static constexpr int FieldWidth = GameField::Width;
+    static constexpr int FieldHeight = GameField::Height;
+    static constexpr int BrickAreaHeight = GameField::BrickAreaHeight;
     // The default paddle width (GameSettings); a game's own is paddleWidth().
     static constexpr int PaddleWidth = 60;
-    static constexpr int PaddleHeight = 8;
-    static constexpr int PaddleTop = FieldHeight - 20 - PaddleHeight; // 492
-    static constexpr int BallSize = 6;
+    static constexpr int PaddleHeight = GameField::PaddleHeight;
+    static constexpr int PaddleTop = GameField::PaddleTop;
+    static constexpr int BallSize = GameField::BallSize;
     // The default ball speed in px/s (GameSettings); a game's own is ballSpeed().
     static constexpr double BallSpeed = 300;
-    static constexpr int StepsPerSecond = 240;
+    static constexpr int StepsPerSecond = GameField::StepsPerSecond;
     static constexpr double StepSeconds = 1.0 / StepsPerSecond;
-    static constexpr double MaxAngleDegrees = 70; // from straight up
+    static constexpr double MaxAngleDegrees = GameField::MaxAngleDegrees;
 
-    struct Ball {
-        double x = 0; // top-left corner
-        double y = 0;
-        double dx = 0; // unit direction of travel
-        double dy = -1;
-        bool waiting = true; // on the paddle, waiting for a launch
-    };
+    using Ball = GameBall;
 
     // Takes the bricks from the table (a copy: later edits of the table do
     // not reach the game). The paddle starts in the middle, the ball waits on
@@ -216,10 +208,12 @@ class Game {
     bool setPaddleTarget(double centreX);
 
     // Who moves the paddle from the next step on; empty: the caller. A new
-    // player (not the same kind as now) starts afresh from the game as it
-    // stands.
-    void setPlayer(std::optional<PlayerKind> kind);
-    std::optional<PlayerKind> player() const;
+    // player (other parameters than now) starts afresh from the game as it
+    // stands. Refused (false, nothing changes) for parameters that
+    // PlayerProblem refuses.
+    bool setPlayer(const std::optional<PlayerParameters>& player);
+    // The parameters of the player on; null when the caller moves the paddle.
+    const PlayerParameters* player() const;
     // On: the random player, unless a player is already on; off: no player.
     void setAutoPlay(bool on);
     bool autoPlay() const { return player_.has_value(); }
@@ -234,8 +228,13 @@ class Game {
     // distance. Does nothing once the game is over.
     void step();
 
-    // Cleared, or nothing to play: step() does nothing any more.
-    bool over() const { return stats_.cleared || stats_.nothingToPlay(); }
+    // Cleared, over for want of balls, or nothing to play: step() does
+    // nothing any more.
+    bool over() const { return stats_.cleared || stats_.gameOver || stats_.nothingToPlay(); }
+    // The balls not lost yet, the one in play or waiting among them: the
+    // rules' balls at the start, 0 once the game is over; empty with
+    // UnlimitedBalls.
+    std::optional<int> ballsLeft() const;
 
     // Every brick that was in play at the start, in slot order, with what is
     // left of its hardness (0: gone).
@@ -251,6 +250,10 @@ class Game {
     double ballSpeed() const { return speed_ * speedFactor_; }
     const GameSettings& settings() const { return settings_; }
     const GameStats& stats() const { return stats_; }
+    // The seed the game was made with (GameOptions::seed).
+    std::uint64_t seed() const { return seed_; }
+    // What a player sees now.
+    GameView view() const;
 
   private:
     void moveBall(double distance);
@@ -264,6 +267,7 @@ class Game {
     void loseBall();
 
     GameSettings settings_;
+    std::uint64_t seed_ = 0;
     double speed_ = 300; // the ball's speed at speed factor 1, px/s
     double speedFactor_ = 1;
     double paddleSpeed_ = 600;

@@ -33,17 +33,19 @@ std::string SettingsProblem(const GameSettings& s) {
     if (!Within(s.paddleWidth, MinPaddleWidth, MaxPaddleWidth))
         return "the paddle width must be from " + Number(MinPaddleWidth) + " to " +
                Number(MaxPaddleWidth) + " px";
+    if (s.balls != UnlimitedBalls && (s.balls < 1 || s.balls > MaxBalls))
+        return "the balls per game must be from 1 to " + std::to_string(MaxBalls) + " or unlimited";
     return {};
 }
 
 GameSettings PresetSettings(GamePreset preset) {
     switch (preset) {
     case GamePreset::Easy:
-        return {240, 0, 1, 80};
+        return {240, 0, 1, 80, 5};
     case GamePreset::Normal:
-        return {300, 0, 1, 60};
+        return {300, 0, 1, 60, 3};
     case GamePreset::Hard:
-        return {360, 0.02, 1.5, 48};
+        return {360, 0.02, 1.5, 48, 3};
     }
     return {};
 }

@@ -1,5 +1,5 @@
-// Names for the game's choices (players, presets) as the command line and
-// the settings spell them, and back.
+// Names for the game's choices (the presets) as the command line and the
+// settings spell them, and back.
 #pragma once
 
 #include <initializer_list>

@@ -1,8 +1,6 @@
 #include "Player.h"
 
-#include "Game.h"
 #include "GameMath.h"
-#include "Names.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,15 +9,20 @@ namespace dovrane {
 
 namespace {
 
-constexpr double HalfBall = Game::BallSize / 2.0;
+constexpr double HalfBall = GameField::BallSize / 2.0;
 // Where the ball's centre is when the ball touches the paddle's top.
-constexpr double PaddleLineY = Game::PaddleTop - HalfBall;
+constexpr double PaddleLineY = GameField::PaddleTop - HalfBall;
 // The ball's centre runs between these across the field.
 constexpr double CentreMinX = HalfBall;
-constexpr double CentreMaxX = Game::FieldWidth - HalfBall;
+constexpr double CentreMaxX = GameField::Width - HalfBall;
 
 std::int64_t Steps(double seconds) {
-    return static_cast<std::int64_t>(std::floor(seconds * Game::StepsPerSecond + 0.5));
+    return static_cast<std::int64_t>(std::floor(seconds * GameField::StepsPerSecond + 0.5));
+}
+
+// False for not a number, which fails both comparisons.
+bool Within(double v, double lo, double hi) {
+    return v >= lo && v <= hi;
 }
 
 // Triangular over (-1, 1), most often near 0.
@@ -37,26 +40,14 @@ double Fold(double raw) {
     return CentreMinX + std::clamp(m, 0.0, span);
 }
 
-const PlayerParameters* ParametersOf(PlayerKind kind) {
-    switch (kind) {
-    case PlayerKind::Expert:
-        return &ExpertParameters;
-    case PlayerKind::Casual:
-        return &CasualParameters;
-    case PlayerKind::Random:
-        break;
-    }
-    return nullptr;
-}
-
 // The brick to aim at from a ball centred at x: the lowest one standing, of
 // equally low ones the nearest across (the lowest in slot order on a tie).
 // -1 when none stands.
-int AimBrick(const Game& game, double x) {
+int AimBrick(const GameView& game, double x) {
     int best = -1;
     int bestBottom = 0;
     double bestDistance = 0;
-    const auto& bricks = game.bricks();
+    const auto& bricks = game.bricks;
     for (std::size_t i = 0; i < bricks.size(); ++i) {
         const PlayBrick& b = bricks[i];
         if (b.hardness == 0)
@@ -83,41 +74,47 @@ double AngleTo(const PlayBrick& brick, double x) {
 
 } // namespace
 
-const char* PlayerName(PlayerKind kind) {
-    switch (kind) {
-    case PlayerKind::Random:
-        return "random";
-    case PlayerKind::Expert:
-        return "expert";
-    case PlayerKind::Casual:
-        return "casual";
-    }
-    return "";
+std::string PlayerProblem(const PlayerParameters& p) {
+    constexpr double MaxSeconds = 10, MaxPx = 1000;
+    if (p.model != PlayerModel::Chaser && p.model != PlayerModel::Person)
+        return "the model of play must be a chaser or a person";
+    if (!Within(p.reactionSeconds, 0, MaxSeconds) ||
+        !Within(p.reactionJitterSeconds, 0, MaxSeconds))
+        return "the reaction time and its spread must be from 0 to 10 seconds";
+    if (!Within(p.lookSeconds, 0, MaxSeconds))
+        return "the time between looks must be from 0 to 10 seconds";
+    if (!Within(p.predictionErrorPx, 0, MaxPx) || !Within(p.predictionErrorPerPx, 0, 10))
+        return "the prediction error must be from 0 to 1000 px plus 0 to 10 px per px of path";
+    if (!Within(p.aimErrorPx, 0, MaxPx))
+        return "the hand's error must be from 0 to 1000 px";
+    if (!Within(p.maxAimOffset, 0, 1))
+        return "the aim offset must be from 0 to 1 of the paddle's half width";
+    if (!Within(p.aimRangePx, 0, GameField::Width))
+        return "the aim range must be from 0 to 360 px";
+    if (!(p.paddleSpeed >= 1))
+        return "the paddle speed must be at least 1 px/s (or without limit)";
+    return {};
 }
 
-std::optional<PlayerKind> PlayerFromName(std::string_view name) {
-    return FromName(name, {PlayerKind::Random, PlayerKind::Expert, PlayerKind::Casual}, PlayerName);
+Player::Player(const PlayerParameters& parameters, const GameView& game, SplitMix64& random)
+    : parameters_(parameters), target_(game.paddleX + game.paddleWidth / 2),
+      paddleHits_(game.paddleHits) {
+    if (parameters_.model == PlayerModel::Chaser)
+        aim_ = random.uniform(-parameters_.aimRangePx, parameters_.aimRangePx);
 }
 
-Player::Player(PlayerKind kind, const Game& game, SplitMix64& random)
-    : kind_(kind), parameters_(ParametersOf(kind)),
-      target_(game.paddleX() + game.paddleWidth() / 2), paddleHits_(game.stats().paddleHits) {
-    if (kind_ == PlayerKind::Random)
-        aim_ = random.uniform(-RandomAimRange, RandomAimRange);
-}
-
-PlayerMove Player::move(const Game& game, SplitMix64& random) {
+PlayerMove Player::move(const GameView& game, SplitMix64& random) {
     ++tick_;
-    if (kind_ == PlayerKind::Random)
-        return moveRandom(game, random);
+    if (parameters_.model == PlayerModel::Chaser)
+        return moveChaser(game, random);
 
-    const Game::Ball& ball = game.ball();
+    const GameBall& ball = game.ball;
     PlayerMove m;
     if (ball.waiting) {
         planCount_ = 0;
         lastPlanAt_ = 0;
         seenWaiting_ = true;
-        target_ = game.paddleX() + game.paddleWidth() / 2;
+        target_ = game.paddleX + game.paddleWidth / 2;
         m.paddleTarget = target_;
         m.launch = true;
         m.launchDegrees = launchAngle(game, random);
@@ -132,7 +129,7 @@ PlayerMove Player::move(const Game& game, SplitMix64& random) {
     }
     if (newCourse || tick_ >= nextLook_) {
         look(game, random);
-        nextLook_ = tick_ + std::max<std::int64_t>(Steps(parameters_->lookSeconds), 1);
+        nextLook_ = tick_ + std::max<std::int64_t>(Steps(parameters_.lookSeconds), 1);
     }
     while (planCount_ > 0 && plans_[firstPlan_].at <= tick_) {
         target_ = plans_[firstPlan_].target;
@@ -143,65 +140,64 @@ PlayerMove Player::move(const Game& game, SplitMix64& random) {
     return m;
 }
 
-PlayerMove Player::moveRandom(const Game& game, SplitMix64& random) {
-    if (game.stats().paddleHits != paddleHits_) {
-        paddleHits_ = game.stats().paddleHits;
-        aim_ = random.uniform(-RandomAimRange, RandomAimRange);
+PlayerMove Player::moveChaser(const GameView& game, SplitMix64& random) {
+    if (game.paddleHits != paddleHits_) {
+        paddleHits_ = game.paddleHits;
+        aim_ = random.uniform(-parameters_.aimRangePx, parameters_.aimRangePx);
     }
     PlayerMove m;
-    m.paddleTarget = game.ball().x + HalfBall - aim_;
-    m.launch = game.ball().waiting;
+    m.paddleTarget = game.ball.x + HalfBall - aim_;
+    m.launch = game.ball.waiting;
     return m;
 }
 
-void Player::look(const Game& game, SplitMix64& random) {
-    const Game::Ball& ball = game.ball();
+void Player::look(const GameView& game, SplitMix64& random) {
+    const GameBall& ball = game.ball;
     const double cx = ball.x + HalfBall, cy = ball.y + HalfBall;
     if (ball.dy <= 0 || cy >= PaddleLineY) {
         // On its way up (or already past the paddle's line): towards it.
         schedule(cx, random);
         return;
     }
-    const PlayerParameters& p = *parameters_;
+    const PlayerParameters& p = parameters_;
     const double path = (PaddleLineY - cy) / ball.dy;
     const double land = Fold(cx + ball.dx * path);
-    const double bound = p.predictionErrorPx +
-                         p.predictionErrorPerPx * path * game.ballSpeed() / PlayerReferenceSpeed;
+    const double bound =
+        p.predictionErrorPx + p.predictionErrorPerPx * path * game.ballSpeed / PlayerReferenceSpeed;
     const double believed = land + bound * Triangular(random);
 
-    const double half = game.paddleWidth() / 2;
+    const double half = game.paddleWidth / 2;
     double offset = 0; // of the ball's centre from the paddle's, as meant
-    if (aimBrick_ < 0 || game.bricks()[static_cast<std::size_t>(aimBrick_)].hardness == 0)
+    if (aimBrick_ < 0 || game.bricks[static_cast<std::size_t>(aimBrick_)].hardness == 0)
         aimBrick_ = AimBrick(game, believed);
     if (aimBrick_ >= 0) {
-        const double degrees =
-            AngleTo(game.bricks()[static_cast<std::size_t>(aimBrick_)], believed);
-        offset =
-            std::clamp(degrees / Game::MaxAngleDegrees, -p.maxAimOffset, p.maxAimOffset) * half;
+        const double degrees = AngleTo(game.bricks[static_cast<std::size_t>(aimBrick_)], believed);
+        offset = std::clamp(degrees / GameField::MaxAngleDegrees, -p.maxAimOffset, p.maxAimOffset) *
+                 half;
     }
     // Where the paddle can be: near a wall the ball lands nearer its middle.
-    const double centre = std::clamp(believed - offset, half, Game::FieldWidth - half);
+    const double centre = std::clamp(believed - offset, half, GameField::Width - half);
     schedule(centre + p.aimErrorPx * Triangular(random), random);
 }
 
-double Player::launchAngle(const Game& game, SplitMix64& random) {
-    const PlayerParameters& p = *parameters_;
-    const double x = game.paddleX() + game.paddleWidth() / 2;
+double Player::launchAngle(const GameView& game, SplitMix64& random) {
+    const PlayerParameters& p = parameters_;
+    const double x = game.paddleX + game.paddleWidth / 2;
     const int brick = AimBrick(game, x);
-    const double limit = p.maxAimOffset * Game::MaxAngleDegrees;
+    const double limit = p.maxAimOffset * GameField::MaxAngleDegrees;
     double degrees = 0;
     if (brick >= 0)
         degrees =
-            std::clamp(AngleTo(game.bricks()[static_cast<std::size_t>(brick)], x), -limit, limit);
+            std::clamp(AngleTo(game.bricks[static_cast<std::size_t>(brick)], x), -limit, limit);
     // The hand's error, turned into degrees as the paddle rule turns an
     // offset on the paddle.
     const double error =
-        p.aimErrorPx * Triangular(random) / (game.paddleWidth() / 2) * Game::MaxAngleDegrees;
+        p.aimErrorPx * Triangular(random) / (game.paddleWidth / 2) * GameField::MaxAngleDegrees;
     return degrees + error;
 }
 
 void Player::schedule(double target, SplitMix64& random) {
-    const PlayerParameters& p = *parameters_;
+    const PlayerParameters& p = parameters_;
     const double reaction = p.reactionSeconds + random.uniform(0, p.reactionJitterSeconds);
     const std::int64_t at = std::max(tick_ + Steps(reaction), lastPlanAt_);
     lastPlanAt_ = at;

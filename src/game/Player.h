@@ -1,75 +1,89 @@
 // Players that play the game by themselves: each looks at the game's state
 // before every step and says where the paddle should go and when to launch.
-// They see what a person sees (the ball, the paddle, the bricks), and they
-// draw every random number from the game's own generator, so that a game's
-// seed fixes everything they do.
+// They see what a person sees (the ball, the paddle, the bricks: GameView.h),
+// and they draw every random number from the game's own generator, so that a
+// game's seed fixes everything they do. A player is its parameters; who has
+// which (the expert, the casual player, ...) is the registry's business
+// (PlayerRegistry.h).
 //
-// random: today's auto play, kept for comparison. It sees at once and never
-//   predicts: the paddle's centre chases the ball's centre minus an aim
-//   offset drawn uniformly from +-RandomAimRange px at the start and after
-//   each contact with the paddle's top. It launches at once, at an angle
-//   drawn uniformly from [-70, 70) degrees.
-// expert and casual: a person, by reaction time and precision. The player
-//   looks at the ball whenever its course changes (a contact) and again
-//   every lookSeconds; what a look decides moves the paddle a reaction time
-//   later. Looking at a ball on its way up, it heads for the ball's centre.
-//   Looking at a falling ball, it predicts where the ball's centre meets
-//   the paddle's line (y = 489, the ball touching the paddle's top), bouncing
-//   off the side walls and ignoring bricks on the way, with an error; picks
-//   a brick to aim at, the lowest brick left (of equally low ones, the
-//   nearest across); works out where on the paddle the ball must land to
-//   leave towards that brick's underside, no farther from the middle than
-//   maxAimOffset allows; and sends the paddle there, with an error of the
-//   hand. A waiting ball is launched at once, at that brick, with the hand's
-//   error turned into degrees as the paddle rule turns it.
+// Two models of play:
+// Chaser (the random player): the old auto play, kept for comparison. It
+//   sees at once and never predicts: the paddle's centre chases the ball's
+//   centre minus an aim offset drawn uniformly from +-aimRangePx at the
+//   start and after each contact with the paddle's top. It launches at
+//   once, at an angle drawn uniformly from [-70, 70) degrees.
+// Person (expert and casual): a person, by reaction time and precision.
+//   The player looks at the ball whenever its course changes (a contact)
+//   and again every lookSeconds; what a look decides moves the paddle a
+//   reaction time later. Looking at a ball on its way up, it heads for the
+//   ball's centre. Looking at a falling ball, it predicts where the ball's
+//   centre meets the paddle's line (y = 489, the ball touching the paddle's
+//   top), bouncing off the side walls and ignoring bricks on the way, with
+//   an error; picks a brick to aim at, the lowest brick left (of equally low
+//   ones, the nearest across); works out where on the paddle the ball must
+//   land to leave towards that brick's underside, no farther from the
+//   middle than maxAimOffset allows; and sends the paddle there, with an
+//   error of the hand. A waiting ball is launched at once, at that brick,
+//   with the hand's error turned into degrees as the paddle rule turns it.
 //   Errors are drawn from a triangular distribution over +-bound (most
 //   often near 0): the sum of two uniform numbers.
+// Either moves the paddle no faster than its hand's top speed, paddleSpeed.
 #pragma once
 
+#include "GameView.h"
 #include "Random.h"
 
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <string_view>
+#include <string>
 
 namespace dovrane {
 
-class Game;
-
-enum class PlayerKind : unsigned char { Random, Expert, Casual };
-
-// "random", "expert", "casual".
-const char* PlayerName(PlayerKind kind);
-// The player of that name (exactly as PlayerName spells it), if any.
-std::optional<PlayerKind> PlayerFromName(std::string_view name);
-
-// The random player's aim offsets: uniform in +-30 px.
-inline constexpr double RandomAimRange = 30;
+enum class PlayerModel : unsigned char { Chaser, Person };
 
 struct PlayerParameters {
-    // What the player sees at a look moves the paddle reactionSeconds plus
-    // a uniform draw from [0, reactionJitterSeconds) later (never earlier
-    // than what an earlier look decided).
-    double reactionSeconds;
-    double reactionJitterSeconds;
-    // Seconds between looks while the ball's course stays the same.
-    double lookSeconds;
-    // Bound of the error of the predicted place where the ball meets the
-    // paddle's line, in px: predictionErrorPx, plus predictionErrorPerPx for
-    // each px of the ball's path still to travel to that line, times the
+    PlayerModel model = PlayerModel::Person;
+    // Person: what the player sees at a look moves the paddle
+    // reactionSeconds plus a uniform draw from [0, reactionJitterSeconds)
+    // later (never earlier than what an earlier look decided).
+    double reactionSeconds = 0;
+    double reactionJitterSeconds = 0;
+    // Person: seconds between looks while the ball's course stays the same.
+    double lookSeconds = 0;
+    // Person: bound of the error of the predicted place where the ball meets
+    // the paddle's line, in px: predictionErrorPx, plus predictionErrorPerPx
+    // for each px of the ball's path still to travel to that line, times the
     // ball's speed over 300 px/s. So it grows with the distance and the
     // speed, and a player who looks late guesses worse.
-    double predictionErrorPx;
-    double predictionErrorPerPx;
-    // Bound of the hand's error, in px: how far from the place the player
-    // meant the paddle's centre ends up.
-    double aimErrorPx;
-    // How far from the paddle's middle the player means the ball to land, as
-    // a share of half the paddle's width (1: the ball's centre over the
-    // paddle's end, the steepest angle, 70 degrees): it bounds the angles
-    // the player aims at, and keeps a margin against its errors.
-    double maxAimOffset;
+    double predictionErrorPx = 0;
+    double predictionErrorPerPx = 0;
+    // Person: bound of the hand's error, in px: how far from the place the
+    // player meant the paddle's centre ends up.
+    double aimErrorPx = 0;
+    // Person: how far from the paddle's middle the player means the ball to
+    // land, as a share of half the paddle's width (1: the ball's centre over
+    // the paddle's end, the steepest angle, 70 degrees): it bounds the
+    // angles the player aims at, and keeps a margin against its errors.
+    double maxAimOffset = 0;
+    // Chaser: its aim offsets are uniform in +-aimRangePx.
+    double aimRangePx = 0;
+    // The hand's top speed: the paddle moves at most this many px per second
+    // (at speed factor 1). Plus infinity: no limit.
+    double paddleSpeed = 600;
+
+    friend bool operator==(const PlayerParameters&, const PlayerParameters&) = default;
+};
+
+// Empty when a player with these parameters can play; else what is wrong
+// with the first one that cannot, as one line of text. Not a number and
+// infinities (but a paddle speed of plus infinity) are never in range.
+std::string PlayerProblem(const PlayerParameters& parameters);
+
+// The random player: aim offsets uniform in +-30 px.
+inline constexpr PlayerParameters RandomParameters{
+    .model = PlayerModel::Chaser,
+    .aimRangePx = 30,
 };
 
 // A quick, precise player: reacts in 0.15 to 0.20 s (a trained person's
@@ -116,15 +130,15 @@ struct PlayerMove {
 
 class Player {
   public:
-    // A player taking over the game as it stands; the random player draws
-    // its first aim offset.
-    Player(PlayerKind kind, const Game& game, SplitMix64& random);
+    // A player taking over the game as it stands; a chaser draws its first
+    // aim offset. The parameters must be valid (PlayerProblem).
+    Player(const PlayerParameters& parameters, const GameView& game, SplitMix64& random);
 
-    PlayerKind kind() const { return kind_; }
+    const PlayerParameters& parameters() const { return parameters_; }
 
     // Looks at the game before its next step and says what to do. Draws
     // from `random`, the game's generator, only.
-    PlayerMove move(const Game& game, SplitMix64& random);
+    PlayerMove move(const GameView& game, SplitMix64& random);
 
   private:
     struct Plan {
@@ -133,21 +147,20 @@ class Player {
     };
     static constexpr std::size_t MaxPlans = 32;
 
-    PlayerMove moveRandom(const Game& game, SplitMix64& random);
-    void look(const Game& game, SplitMix64& random);
-    double launchAngle(const Game& game, SplitMix64& random);
+    PlayerMove moveChaser(const GameView& game, SplitMix64& random);
+    void look(const GameView& game, SplitMix64& random);
+    double launchAngle(const GameView& game, SplitMix64& random);
     void schedule(double target, SplitMix64& random);
 
-    PlayerKind kind_;
-    const PlayerParameters* parameters_ = nullptr; // expert and casual
-    std::int64_t tick_ = 0;                        // steps seen
-    double target_ = 0;                            // the paddle's centre, as last decided
-    // The random player.
+    PlayerParameters parameters_;
+    std::int64_t tick_ = 0; // steps seen
+    double target_ = 0;     // the paddle's centre, as last decided
+    // The chaser.
     double aim_ = 0;
     std::int64_t paddleHits_ = 0;
-    // Expert and casual: the course last seen, the next look, the brick
-    // aimed at on this course (an index into the game's bricks, or -1), and
-    // the decisions still on their way to the hand, oldest first.
+    // A person: the course last seen, the next look, the brick aimed at on
+    // this course (an index into the game's bricks, or -1), and the
+    // decisions still on their way to the hand, oldest first.
     double seenDx_ = 0, seenDy_ = 0;
     bool seenWaiting_ = true;
     std::int64_t nextLook_ = 0;

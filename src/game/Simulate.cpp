@@ -25,14 +25,6 @@ std::int64_t StepLimit(const SimulationOptions& options) {
     return static_cast<std::int64_t>(std::ceil(options.timeLimitSeconds * Game::StepsPerSecond));
 }
 
-GameOptions GameOptionsFor(const SimulationOptions& options, std::uint64_t seed) {
-    GameOptions g;
-    g.seed = seed;
-    g.settings = options.settings;
-    g.player = options.player;
-    return g;
-}
-
 double Seconds(std::int64_t steps) {
     return static_cast<double>(steps) / Game::StepsPerSecond;
 }
@@ -61,7 +53,17 @@ double RunResult::seconds() const {
 std::string SimulationProblem(const SimulationOptions& options) {
     if (!(options.timeLimitSeconds > 0 && options.timeLimitSeconds <= MaxTimeLimitSeconds))
         return "the time limit must be more than 0 and at most 10000000 seconds";
+    if (std::string problem = PlayerProblem(options.player.parameters); !problem.empty())
+        return problem;
     return SettingsProblem(options.settings);
+}
+
+GameOptions RunGameOptions(const SimulationOptions& options, std::uint64_t seed) {
+    GameOptions g;
+    g.seed = seed;
+    g.settings = options.settings;
+    g.player = options.player.parameters;
+    return g;
 }
 
 std::uint64_t RunSeed(std::uint64_t seed, std::uint64_t index) {
@@ -72,7 +74,7 @@ std::uint64_t RunSeed(std::uint64_t seed, std::uint64_t index) {
 RunResult PlayRun(const BrickTable& table, const SimulationOptions& options, int index) {
     Require(options);
     Game game(table,
-              GameOptionsFor(options, RunSeed(options.seed, static_cast<std::uint64_t>(index))));
+              RunGameOptions(options, RunSeed(options.seed, static_cast<std::uint64_t>(index))));
     const GameStats& s = game.stats();
     RunResult r;
     // The last tenth of the hardness starts when at most this much is left.
@@ -91,6 +93,7 @@ RunResult PlayRun(const BrickTable& table, const SimulationOptions& options, int
             lastTenthStart = s.steps;
     }
     r.cleared = s.cleared;
+    r.gameOver = s.gameOver;
     r.steps = s.steps;
     r.hits = s.hits;
     r.livesLost = s.livesLost;
@@ -147,14 +150,24 @@ std::optional<double> CensoredQuantile(std::vector<std::optional<double>> values
     return *low + (high - *low) * fraction;
 }
 
+void SetRunShares(SimulationResult& result) {
+    result.clearedShare = result.gameOverShare = result.timeLimitShare = 0;
+    if (result.runs <= 0)
+        return;
+    result.clearedShare = static_cast<double>(result.clearedRuns) / result.runs;
+    result.gameOverShare = static_cast<double>(result.gameOverRuns) / result.runs;
+    result.timeLimitShare =
+        static_cast<double>(result.runs - result.clearedRuns - result.gameOverRuns) / result.runs;
+}
+
 SimulationResult Summarize(const BrickTable& table, const SimulationOptions& options,
                            std::vector<RunResult> runs) {
     Require(options);
     SimulationResult result;
-    result.player = options.player;
+    result.player = options.player.key;
     result.settings = options.settings;
     result.timeLimitSeconds = options.timeLimitSeconds;
-    const Game probe(table, GameOptionsFor(options, 0));
+    const Game probe(table, RunGameOptions(options, 0));
     const GameStats& stage = probe.stats();
     result.bricksInPlay = stage.bricksAtStart;
     result.bricksOutOfReach = stage.bricksOutOfReach;
@@ -169,7 +182,7 @@ SimulationResult Summarize(const BrickTable& table, const SimulationOptions& opt
     });
     result.runs = static_cast<int>(runs.size());
     std::vector<std::optional<double>> clearSeconds, lastTenth;
-    std::vector<double> hits;
+    std::vector<double> hits, cleared;
     std::int64_t steps = 0, livesLost = 0, removed = 0;
     for (const RunResult& r : runs) {
         clearSeconds.push_back(r.cleared ? std::optional(r.seconds()) : std::nullopt);
@@ -179,9 +192,12 @@ SimulationResult Summarize(const BrickTable& table, const SimulationOptions& opt
         livesLost += r.livesLost;
         removed += r.hits;
         result.clearedRuns += r.cleared;
+        result.gameOverRuns += r.gameOver;
+        if (r.cleared)
+            cleared.push_back(r.seconds());
     }
+    SetRunShares(result);
     if (result.runs > 0) {
-        result.clearedShare = static_cast<double>(result.clearedRuns) / result.runs;
         result.hardnessRemovedShare =
             static_cast<double>(removed) / (static_cast<double>(result.runs) * stage.totalHardness);
     }
@@ -190,6 +206,8 @@ SimulationResult Summarize(const BrickTable& table, const SimulationOptions& opt
     result.p10ClearSeconds = CensoredQuantile(clearSeconds, 0.1);
     result.medianClearSeconds = CensoredQuantile(clearSeconds, 0.5);
     result.p90ClearSeconds = CensoredQuantile(std::move(clearSeconds), 0.9);
+    if (!cleared.empty())
+        result.medianClearSecondsOfCleared = Quantile(std::move(cleared), 0.5);
     result.lastTenthSeconds = CensoredQuantile(std::move(lastTenth), 0.5);
     result.medianHits = Quantile(std::move(hits), 0.5);
 
@@ -237,7 +255,7 @@ SimulationResult SimulateStage(const BrickTable& table, const SimulationOptions&
     Require(options);
     const int total = std::max(options.runs, 0);
     {
-        const Game probe(table, GameOptionsFor(options, 0));
+        const Game probe(table, RunGameOptions(options, 0));
         if (probe.stats().nothingToPlay())
             return Summarize(table, options, {});
     }

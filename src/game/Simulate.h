@@ -1,16 +1,17 @@
 // Playing a stage many times with a player, without a window, on every
 // processor, and summing up how it plays.
 //
-// A run is one game from the start until the stage is cleared or the time
-// limit of game time passes. Figures are over all runs: a run that did not
-// clear counts as taking longer than the limit, so a quantile that falls on
-// such runs is "beyond the limit" (an empty optional), never a time below
-// it.
+// A run is one game from the start until the stage is cleared, the balls
+// run out (game over) or the time limit of game time passes. Figures are
+// over all runs: a run that did not clear counts as taking longer than the
+// limit, so a quantile that falls on such runs is "beyond the limit" (an
+// empty optional), never a time below it.
 #pragma once
 
 #include "Brick.h"
+#include "Game.h"
 #include "GameSettings.h"
-#include "Player.h"
+#include "PlayerRegistry.h"
 
 #include <atomic>
 #include <cstdint>
@@ -21,6 +22,13 @@
 #include <vector>
 
 namespace dovrane {
+
+// The version of the game's physics, its players and the figures' code:
+// raised whenever the same stage, rules, player and seeds can give another
+// trajectory or another figure, so that figures kept from before
+// (FigureCache.h) are never shown. The pinned figures of the game's tests
+// name it.
+inline constexpr int FiguresVersion = 1;
 
 // The longest time limit, in seconds of game time: about 116 days, so that
 // the steps of a run fit 32 bits.
@@ -33,7 +41,8 @@ struct SimulationOptions {
     // MaxTimeLimitSeconds. The default is two hours.
     double timeLimitSeconds = 7200;
     unsigned threads = 0; // 0: one per processor; never more than runs
-    PlayerKind player = PlayerKind::Casual;
+    // Who plays; its parameters must be valid (PlayerProblem).
+    PlayerRecord player = CasualPlayer();
     GameSettings settings; // must be valid (SettingsProblem)
     // Whether to keep, per run, when each brick fell, for the figures per
     // brick (SimulationResult::bricks): 4 bytes per brick in play per run.
@@ -54,6 +63,7 @@ struct RunResult {
     static constexpr std::uint32_t NotFallen = std::numeric_limits<std::uint32_t>::max();
 
     bool cleared = false;
+    bool gameOver = false;  // the last ball fell; neither this nor cleared: the time ran out
     bool stopped = false;   // stopped by SimulationOptions::stop before its end
     std::int64_t steps = 0; // with the ball in play; seconds = steps / 240
     std::int64_t hits = 0;  // brick hits
@@ -81,7 +91,7 @@ struct BrickFigures {
 };
 
 struct SimulationResult {
-    PlayerKind player = PlayerKind::Casual;
+    std::string player; // its key
     GameSettings settings;
     double timeLimitSeconds = 0;
     int bricksInPlay = 0;
@@ -96,13 +106,21 @@ struct SimulationResult {
 
     int runs = 0; // runs that finished
     int clearedRuns = 0;
-    double clearedShare = 0; // clearedRuns / runs; 0 when there are no runs
+    int gameOverRuns = 0;
+    // How the runs ended, as shares of the runs (0 when there are none):
+    // cleared, the balls ran out, the time limit passed. They add up to 1.
+    double clearedShare = 0;
+    double gameOverShare = 0;
+    double timeLimitShare = 0;
     // Game time to clear: the 10 %, 50 % and 90 % quantiles over all runs,
     // a run that did not clear counting as longer than the limit. Empty
     // when the quantile falls on such runs (or there are no runs).
     std::optional<double> p10ClearSeconds;
     std::optional<double> medianClearSeconds;
     std::optional<double> p90ClearSeconds;
+    // The median game time of the runs that cleared, those alone; empty
+    // when none did.
+    std::optional<double> medianClearSecondsOfCleared;
     // Balls lost per minute of game time, over all runs together.
     double ballsLostPerMinute = 0;
     // The share of the total hardness that the runs removed, together: 1
@@ -129,10 +147,18 @@ std::string SimulationProblem(const SimulationOptions& options);
 // of threads or runs, and the same for every player.
 std::uint64_t RunSeed(std::uint64_t seed, std::uint64_t index);
 
+// The game a run with that seed plays: the options' rules and player, the
+// player's paddle speed, speed factor 1.
+GameOptions RunGameOptions(const SimulationOptions& options, std::uint64_t seed);
+
 // Run `index` alone, as SimulateStage plays it (the same result on any
 // thread): for callers that hand out the runs themselves. Throws
 // std::invalid_argument for options that SimulationProblem refuses.
 RunResult PlayRun(const BrickTable& table, const SimulationOptions& options, int index);
+
+// Sets the shares of how the runs ended from result.runs, clearedRuns and
+// gameOverRuns (all 0 without runs).
+void SetRunShares(SimulationResult& result);
 
 // The figures over runs played with these options (the runs in any order;
 // perRun keeps it). Throws std::invalid_argument as PlayRun does.

@@ -22,6 +22,8 @@ constexpr const char* BallSpeedKey = "play/ballSpeed";     // px/s
 constexpr const char* SpeedUpKey = "play/speedUp";         // 0.02: 2 % per contact
 constexpr const char* SpeedCapKey = "play/speedCap";       // times the ball speed
 constexpr const char* PaddleWidthKey = "play/paddleWidth"; // px
+constexpr const char* BallsKey = "play/balls";             // 1 to 9, or "unlimited"
+constexpr QLatin1String UnlimitedText("unlimited");
 
 // The presets of the list's first entries, in its order.
 constexpr GamePreset ListedPresets[] = {GamePreset::Easy, GamePreset::Normal, GamePreset::Hard};
@@ -37,6 +39,30 @@ std::optional<double> ReadNumber(const QSettings& settings, const char* key) {
     return number;
 }
 
+// The stored balls, if they are a number of balls the rules take.
+std::optional<int> ReadBalls(const QSettings& settings) {
+    const QString text = settings.value(QLatin1String(BallsKey)).toString();
+    if (text == UnlimitedText)
+        return UnlimitedBalls;
+    bool ok = false;
+    const int balls = text.toInt(&ok);
+    if (!ok || balls < 1 || balls > MaxBalls)
+        return std::nullopt;
+    return balls;
+}
+
+// The balls of the preset whose other rules these are, else the normal
+// preset's.
+int PresetBalls(const GameSettings& settings) {
+    for (const GamePreset p : ListedPresets) {
+        GameSettings preset = PresetSettings(p);
+        preset.balls = settings.balls;
+        if (preset == settings)
+            return PresetSettings(p).balls;
+    }
+    return PresetSettings(GamePreset::Normal).balls;
+}
+
 } // namespace
 
 GameSettings ReadPlaySettings() {
@@ -47,7 +73,9 @@ GameSettings ReadPlaySettings() {
     const auto paddleWidth = ReadNumber(stored, PaddleWidthKey);
     if (!ballSpeed || !speedUp || !speedCap || !paddleWidth)
         return PresetSettings(GamePreset::Normal);
-    const GameSettings settings{*ballSpeed, *speedUp, *speedCap, *paddleWidth};
+    GameSettings settings{*ballSpeed, *speedUp, *speedCap, *paddleWidth};
+    const std::optional<int> balls = ReadBalls(stored);
+    settings.balls = balls ? *balls : PresetBalls(settings);
     if (!SettingsProblem(settings).empty())
         return PresetSettings(GamePreset::Normal);
     return settings;
@@ -61,6 +89,9 @@ bool WritePlaySettings(const GameSettings& settings) {
     stored.setValue(QLatin1String(SpeedUpKey), settings.speedUp);
     stored.setValue(QLatin1String(SpeedCapKey), settings.speedCap);
     stored.setValue(QLatin1String(PaddleWidthKey), settings.paddleWidth);
+    stored.setValue(QLatin1String(BallsKey), settings.balls == UnlimitedBalls
+                                                 ? QVariant(QString(UnlimitedText))
+                                                 : QVariant(settings.balls));
     stored.sync();
     return true;
 }
@@ -100,12 +131,18 @@ PlaySettingsDialog::PlaySettingsDialog(QWidget* owner) : QDialog(owner) {
     paddleWidth_->setRange(static_cast<int>(MinPaddleWidth), static_cast<int>(MaxPaddleWidth));
     paddleWidth_->setSuffix(QStringLiteral(" px"));
 
+    balls_ = new QSpinBox(this);
+    balls_->setObjectName(QStringLiteral("balls"));
+    balls_->setRange(UnlimitedBalls, MaxBalls);
+    balls_->setSpecialValueText(QStringLiteral("無制限"));
+
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("難易度(&D):"), preset_);
     form->addRow(QStringLiteral("ボールの速さ(&B):"), ballSpeed_);
     form->addRow(QStringLiteral("パドルに当たるごとの加速(&U):"), speedUp_);
     form->addRow(QStringLiteral("加速の上限(&L):"), speedCap_);
     form->addRow(QStringLiteral("パドルの幅(&W):"), paddleWidth_);
+    form->addRow(QStringLiteral("ボールの数(&N):"), balls_);
 
     auto* note =
         new QLabel(QStringLiteral("変更は次の試遊（F5 や R でのやり直し）から使われます。"), this);
@@ -130,13 +167,14 @@ PlaySettingsDialog::PlaySettingsDialog(QWidget* owner) : QDialog(owner) {
     connect(speedUp_, &QDoubleSpinBox::valueChanged, this, &PlaySettingsDialog::FieldChanged);
     connect(speedCap_, &QDoubleSpinBox::valueChanged, this, &PlaySettingsDialog::FieldChanged);
     connect(paddleWidth_, &QSpinBox::valueChanged, this, &PlaySettingsDialog::FieldChanged);
+    connect(balls_, &QSpinBox::valueChanged, this, &PlaySettingsDialog::FieldChanged);
 }
 
 PlaySettingsDialog::~PlaySettingsDialog() = default;
 
 GameSettings PlaySettingsDialog::Settings() const {
     return {static_cast<double>(ballSpeed_->value()), speedUp_->value() / 100, speedCap_->value(),
-            static_cast<double>(paddleWidth_->value())};
+            static_cast<double>(paddleWidth_->value()), balls_->value()};
 }
 
 void PlaySettingsDialog::SetSettings(const GameSettings& settings) {
@@ -145,6 +183,7 @@ void PlaySettingsDialog::SetSettings(const GameSettings& settings) {
     speedUp_->setValue(settings.speedUp * 100);
     speedCap_->setValue(settings.speedCap);
     paddleWidth_->setValue(static_cast<int>(std::lround(settings.paddleWidth)));
+    balls_->setValue(settings.balls);
     filling_ = false;
     FieldChanged();
 }

@@ -1,5 +1,6 @@
-// The rules the play window plays by (ball speed, speed-up, paddle width),
-// kept between runs in the user's settings, and the dialog that sets them.
+// The rules the play window plays by (ball speed, speed-up, paddle width,
+// balls), kept between runs in the user's settings, and the dialog that sets
+// them.
 #pragma once
 
 #include "GameSettings.h"
@@ -13,9 +14,12 @@ class QSpinBox;
 namespace dovrane {
 
 // The rules as last confirmed in the dialog, from QSettings. The settings
-// file is outside input: a value that is missing, not a number or out of
-// range (SettingsProblem) gives the normal preset for all of them, never a
-// mix of stored and default values.
+// file is outside input: a value of the ball, the speed-up or the paddle
+// that is missing, not a number or out of range (SettingsProblem) gives the
+// normal preset for all of them, never a mix of stored and default values.
+// The balls are 1 to 9 or "unlimited"; missing (a file from before there
+// were balls) or anything else, they are the balls of the preset that the
+// other rules are, or the normal preset's for rules of one's own.
 GameSettings ReadPlaySettings();
 // Stores the rules for the play window's next start. False, storing
 // nothing, for rules that cannot be played.
@@ -51,7 +55,8 @@ class PlaySettingsDialog : public QDialog {
     QDoubleSpinBox* speedUp_ = nullptr; // in percent
     QDoubleSpinBox* speedCap_ = nullptr;
     QSpinBox* paddleWidth_ = nullptr;
-    bool filling_ = false; // the fields are being set from a preset
+    QSpinBox* balls_ = nullptr; // 0: unlimited
+    bool filling_ = false;      // the fields are being set from a preset
 };
 
 } // namespace dovrane

@@ -4,6 +4,8 @@
 #include "PlaySettingsDialog.h"
 #include "StageRender.h"
 
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
@@ -20,31 +22,22 @@ namespace {
 constexpr std::int32_t PaddleColor = 0x00E0E0E0;
 constexpr std::int32_t BallColor = 0x00FFFFFF;
 
-// What A turns auto play to next: off, expert, casual, random, off.
-std::optional<PlayerKind> NextPlayer(std::optional<PlayerKind> now) {
+// What A turns auto play to next: off, then each player of the registry in
+// its order, then off again.
+PlayerRegistry::Entry NextPlayer(const PlayerRegistry::Entry& now) {
+    const std::vector<PlayerRegistry::Entry> all = Players().All();
     if (!now)
-        return PlayerKind::Expert;
-    switch (*now) {
-    case PlayerKind::Expert:
-        return PlayerKind::Casual;
-    case PlayerKind::Casual:
-        return PlayerKind::Random;
-    case PlayerKind::Random:
-        break;
-    }
-    return std::nullopt;
+        return all.empty() ? nullptr : all.front();
+    for (std::size_t i = 0; i + 1 < all.size(); ++i)
+        if (all[i]->key == now->key)
+            return all[i + 1];
+    return nullptr;
 }
 
-QString PlayerCaption(PlayerKind kind) {
-    switch (kind) {
-    case PlayerKind::Expert:
-        return QStringLiteral("上級者");
-    case PlayerKind::Casual:
-        return QStringLiteral("初心者");
-    case PlayerKind::Random:
-        break;
-    }
-    return QStringLiteral("ランダム");
+std::optional<PlayerParameters> ParametersOf(const PlayerRegistry::Entry& player) {
+    if (!player)
+        return std::nullopt;
+    return player->parameters;
 }
 
 } // namespace
@@ -75,10 +68,11 @@ void PlayWindow::Restart() {
     GameOptions options;
     options.seed = QRandomGenerator::global()->generate64();
     // The mouse puts the paddle where it points; the keys move it at
-    // KeySpeed (NextFrame).
+    // KeySpeed (NextFrame). A player moves it at its own speed, as it does
+    // in the difficulty window's games.
     options.paddleSpeed = std::numeric_limits<double>::infinity();
     options.settings = ReadPlaySettings();
-    options.player = player_;
+    options.player = ParametersOf(player_);
     options.speedFactor = speedFactor_;
     game_ = std::make_unique<Game>(source_(), options);
     paused_ = false;
@@ -99,17 +93,27 @@ QString PlayWindow::StatusText() const {
             .arg(QString::fromStdString(GameClock(s.seconds())))
             .arg(s.hits)
             .arg(s.livesLost);
+    if (s.gameOver)
+        return QStringLiteral("ゲームオーバー 時間 %1　ヒット %2　残り %3")
+            .arg(QString::fromStdString(GameClock(s.seconds())))
+            .arg(s.hits)
+            .arg(s.bricksLeft);
     QString line = QStringLiteral("残り %1　ヒット %2　時間 %3　ミス %4")
                        .arg(s.bricksLeft)
                        .arg(s.hits)
                        .arg(QString::fromStdString(GameClock(s.seconds())))
                        .arg(s.livesLost);
+    if (const std::optional<int> balls = game_->ballsLeft())
+        line += QStringLiteral("　残りボール %1").arg(*balls);
     if (FastForward() > 1)
         line += QStringLiteral("　%1倍速").arg(FastForward());
     return line;
 }
 
 QString PlayWindow::HintText() const {
+    // Over for want of balls, only starting again and closing are left.
+    if (game_->stats().gameOver)
+        return QStringLiteral("R かクリックでもう一度　Esc 閉じる");
     QString state;
     if (paused_)
         state = QStringLiteral("一時停止中　");
@@ -139,14 +143,44 @@ void PlayWindow::paintEvent(QPaintEvent* /*event*/) {
     p.fillRect(QRectF(game_->paddleX(), Game::PaddleTop, game_->paddleWidth(), Game::PaddleHeight),
                ToQColor(PaddleColor));
     const Game::Ball& ball = game_->ball();
-    p.fillRect(QRectF(ball.x, ball.y, Game::BallSize, Game::BallSize), ToQColor(BallColor));
+    if (game_->stats().gameOver) {
+        // No ball is left to draw; the word stands below the bricks.
+        QFont big = font();
+        big.setPixelSize(24);
+        big.setBold(true);
+        p.setFont(big);
+        p.setPen(ToQColor(BallColor));
+        p.drawText(QRect(0, Game::BrickAreaHeight, Game::FieldWidth,
+                         Game::PaddleTop - Game::BrickAreaHeight),
+                   Qt::AlignCenter, QStringLiteral("ゲームオーバー"));
+        p.setFont(font());
+    } else {
+        p.fillRect(QRectF(ball.x, ball.y, Game::BallSize, Game::BallSize), ToQColor(BallColor));
+    }
 
     const QRect status(0, Game::FieldHeight, Game::FieldWidth, StatusHeight);
     p.fillRect(status, palette().window());
     p.setPen(palette().windowText().color());
     const QRect lines = status.adjusted(6, 2, -6, -2);
-    p.drawText(lines, Qt::AlignTop | Qt::AlignLeft, StatusText());
-    p.drawText(lines, Qt::AlignBottom | Qt::AlignLeft, HintText());
+    // A line longer than the field is wide (many bricks, hits and hours,
+    // the balls and the fast forward) is drawn smaller, never cut off.
+    const auto drawLine = [&](const QString& text, bool top) {
+        QFont f = font();
+        const qreal size = QFontInfo(f).pointSizeF();
+        for (qreal shrink = 1; shrink > 0.6; shrink -= 0.05) {
+            f.setPointSizeF(size * shrink);
+            if (QFontMetrics(f).horizontalAdvance(text) <= lines.width())
+                break;
+        }
+        p.setFont(f);
+        if (top)
+            p.drawText(lines, Qt::AlignTop | Qt::AlignLeft, text);
+        else
+            p.drawText(lines, Qt::AlignBottom | Qt::AlignLeft, text);
+    };
+    drawLine(StatusText(), true);
+    drawLine(HintText(), false);
+    p.setFont(font());
 }
 
 void PlayWindow::Launch() {
@@ -168,7 +202,7 @@ void PlayWindow::keyPressEvent(QKeyEvent* event) {
         break;
     case Qt::Key_A:
         player_ = NextPlayer(player_);
-        game_->setPlayer(player_);
+        game_->setPlayer(ParametersOf(player_));
         UpdateTitle();
         UpdateAnimation();
         update();
@@ -223,7 +257,10 @@ void PlayWindow::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !isActiveWindow() ||
         (activated_.isValid() && activated_.elapsed() < ActivationGrace))
         return;
-    Launch();
+    if (game_->stats().gameOver)
+        Restart();
+    else
+        Launch();
 }
 
 void PlayWindow::changeEvent(QEvent* event) {
@@ -246,7 +283,7 @@ void PlayWindow::hideEvent(QHideEvent* event) {
 void PlayWindow::UpdateTitle() {
     QString title = QStringLiteral("試遊");
     if (player_)
-        title += QStringLiteral(" - 自動プレイ：") + PlayerCaption(*player_);
+        title += QStringLiteral(" - 自動プレイ：") + QString::fromStdString(player_->caption);
     if (FastForward() > 1)
         title += QStringLiteral(" - 早送り ×%1").arg(FastForward());
     setWindowTitle(title);

@@ -3,12 +3,14 @@
 // game's players). It draws at the screen's rate only while the ball or the
 // paddle moves; waiting, paused, inactive or closed it does nothing at all.
 // Fast forward takes more game steps per frame: the same game, sooner. The
-// rules (ball speed, paddle width) come from the play settings
-// (PlaySettingsDialog.h) at each start.
+// rules (ball speed, paddle width, balls) come from the play settings
+// (PlaySettingsDialog.h) at each start. When the last ball falls the game is
+// over; R or a click starts again.
 #pragma once
 
 #include "Brick.h"
 #include "Game.h"
+#include "PlayerRegistry.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -48,16 +50,18 @@ class PlayWindow : public QWidget {
 
     const Game& CurrentGame() const { return *game_; }
     bool Paused() const { return paused_; }
-    // Who plays by itself; empty: the user. A cycles through off, expert,
-    // casual, random.
-    std::optional<PlayerKind> AutoPlayer() const { return player_; }
+    // Who plays by itself; null: the user. A cycles through off and the
+    // registry's players in its order (expert, casual, random). A player
+    // moves the paddle at its own top speed; the mouse moves it at once.
+    const PlayerRecord* AutoPlayer() const { return player_.get(); }
     // How many times as fast as real time the game runs: 1, 4 or 16 (F).
     int FastForward() const { return FastForwards[fastForward_]; }
     // True while the window draws at the screen's rate.
     bool Animating() const { return frames_.isActive(); }
     // The first line under the field: bricks left, hits, time, lives lost,
-    // and "4倍速" or "16倍速" while fast-forwarding; "クリア！" with the time
-    // once the last brick is gone. Times are game time.
+    // the balls left (unless they are unlimited), and "4倍速" or "16倍速"
+    // while fast-forwarding; "クリア！" with the time once the last brick is
+    // gone, "ゲームオーバー" once the last ball fell. Times are game time.
     QString StatusText() const;
     // The second line: what the game waits for, and the keys.
     QString HintText() const;
@@ -87,7 +91,7 @@ class PlayWindow : public QWidget {
     QElapsedTimer activated_; // since the window last became active
     double pending_ = 0;      // game time not yet stepped, in seconds
     bool paused_ = false;
-    std::optional<PlayerKind> player_;
+    PlayerRegistry::Entry player_;
     std::size_t fastForward_ = 0; // into FastForwards
     double speedFactor_ = 1;
     bool leftHeld_ = false;

@@ -45,7 +45,7 @@ TEST(StageKey, FollowsBricksInPlayAndRules) {
 
 TEST(PlayBatch, BatchesAddUpToTheWholeSimulation) {
     const BrickTable t = FewBricks();
-    SimulationOptions o = AnalysisOptions(PlayerKind::Expert, GameSettings{});
+    SimulationOptions o = AnalysisOptions(ExpertPlayer(), GameSettings{});
     o.runs = 30;
     std::vector<RunResult> runs;
     for (int first = 0; first < o.runs; first += 7) {
@@ -65,10 +65,13 @@ TEST(PlayBatch, BatchesAddUpToTheWholeSimulation) {
 }
 
 TEST(PlayBatch, StopsWithin50Milliseconds) {
-    // Hard bricks everywhere: a casual player's game lasts the whole limit.
+    // Hard bricks everywhere and balls that never run out: a casual
+    // player's game lasts the whole limit.
     const BrickTable t = FullStage(255);
     std::atomic<bool> stop{false};
-    const SimulationOptions o = AnalysisOptions(PlayerKind::Casual, GameSettings{}, &stop);
+    GameSettings endless;
+    endless.balls = UnlimitedBalls;
+    const SimulationOptions o = AnalysisOptions(CasualPlayer(), endless, &stop);
     std::chrono::steady_clock::time_point stoppedAt;
     std::thread stopper([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -93,17 +96,17 @@ TEST(AnalysisCache, FindsStoredFiguresAndDropsTheLeastRecentlyUsed) {
     b.clearSeconds = {2};
     PlayerFigures c;
     c.clearSeconds = {3};
-    cache.Store(1, PlayerKind::Expert, a);
-    cache.Store(1, PlayerKind::Casual, b);
-    EXPECT_EQ(cache.Find(2, PlayerKind::Expert), nullptr);
-    ASSERT_NE(cache.Find(1, PlayerKind::Expert), nullptr); // now the most recent
-    EXPECT_EQ(cache.Find(1, PlayerKind::Expert)->clearSeconds, a.clearSeconds);
-    cache.Store(2, PlayerKind::Expert, c);
+    cache.Store(1, ExpertParameters, a);
+    cache.Store(1, CasualParameters, b);
+    EXPECT_EQ(cache.Find(2, ExpertParameters), nullptr);
+    ASSERT_NE(cache.Find(1, ExpertParameters), nullptr); // now the most recent
+    EXPECT_EQ(cache.Find(1, ExpertParameters)->clearSeconds, a.clearSeconds);
+    cache.Store(2, ExpertParameters, c);
     EXPECT_EQ(cache.Size(), 2u);
-    EXPECT_EQ(cache.Find(1, PlayerKind::Casual), nullptr);
-    ASSERT_NE(cache.Find(2, PlayerKind::Expert), nullptr);
-    EXPECT_EQ(cache.Find(2, PlayerKind::Expert)->clearSeconds, c.clearSeconds);
-    cache.Store(2, PlayerKind::Expert, a); // replaces, does not grow
+    EXPECT_EQ(cache.Find(1, CasualParameters), nullptr);
+    ASSERT_NE(cache.Find(2, ExpertParameters), nullptr);
+    EXPECT_EQ(cache.Find(2, ExpertParameters)->clearSeconds, c.clearSeconds);
+    cache.Store(2, ExpertParameters, a); // replaces, does not grow
     EXPECT_EQ(cache.Size(), 2u);
-    EXPECT_EQ(cache.Find(2, PlayerKind::Expert)->clearSeconds, a.clearSeconds);
+    EXPECT_EQ(cache.Find(2, ExpertParameters)->clearSeconds, a.clearSeconds);
 }

@@ -113,7 +113,7 @@ TEST(Game, AStageWithNoBrickInPlayHasNothingToPlay) {
     for (const bool withPlayer : {false, true}) {
         GameOptions options;
         if (withPlayer)
-            options.player = PlayerKind::Expert;
+            options.player = ExpertParameters;
         Game game(table, options);
         EXPECT_TRUE(game.bricks().empty());
         EXPECT_EQ(game.stats().bricksOutOfReach, 2);
@@ -132,7 +132,7 @@ TEST(Game, AStageWithNoBrickInPlayHasNothingToPlay) {
     // and clearing the other clears the stage.
     table[200] = BrickAt(150, 300, 210, 310);
     GameOptions options;
-    options.player = PlayerKind::Expert;
+    options.player = ExpertParameters;
     Game game(table, options);
     EXPECT_EQ(game.stats().bricksAtStart, 1);
     EXPECT_EQ(game.stats().bricksOutOfReach, 2);
@@ -154,9 +154,9 @@ TEST(GameProperties, HoldAfterEveryStepOverRandomStages) {
         options.seed = seed;
         options.speedFactor = speeds[seed % 5];
         if (seed % 4 == 1)
-            options.player = seed % 3 == 0 ? PlayerKind::Expert : PlayerKind::Casual;
+            options.player = seed % 3 == 0 ? ExpertParameters : CasualParameters;
         else if (seed % 2 == 0)
-            options.player = PlayerKind::Random;
+            options.player = RandomParameters;
         // Rules from one end of their ranges to the other.
         options.settings.paddleWidth = std::vector{6.0, 48.0, 60.0, 80.0, 200.0, 360.0}[seed % 6];
         options.settings.ballSpeed = std::vector{30.0, 240.0, 360.0, 3000.0}[seed % 4];
@@ -241,9 +241,10 @@ TEST(Game, AStageOfHardnessOneIsClearedAfterOneHitPerBrick) {
         stages.push_back(RandomStage(seed, 1));
     for (std::size_t i = 0; i < stages.size(); ++i) {
         GameOptions options;
-        options.player = PlayerKind::Random;
+        options.player = RandomParameters;
         options.seed = i;
-        options.speedFactor = 8;
+        options.speedFactor = 8; // at which even the random player misses now and then
+        options.settings.balls = UnlimitedBalls;
         Game game(stages[i], options);
         ASSERT_GT(game.stats().bricksAtStart, 0);
         ASSERT_TRUE(StepUntil(game, 2000000, [&] { return game.stats().cleared; })) << i;
@@ -462,6 +463,43 @@ TEST(Game, ALostBallCountsAndWaitsOnThePaddle) {
     EXPECT_EQ(game.stats().livesLost, 1);
 }
 
+// A paddle that never moves, and a ball sent past it each time: the game is
+// over after exactly the rules' balls, and from then on nothing moves; with
+// unlimited balls it goes on.
+TEST(Game, TheLastBallThatFallsEndsTheGame) {
+    BrickTable table{};
+    table[0] = BrickAt(0, 0, 30, 10);
+    for (const int balls : {1, 3, MaxBalls, UnlimitedBalls}) {
+        GameOptions options;
+        options.settings.balls = balls;
+        Game game(table, options);
+        const int falls = balls == UnlimitedBalls ? 20 : balls;
+        ASSERT_EQ(game.ballsLeft(), balls == UnlimitedBalls ? std::nullopt : std::optional(balls));
+        for (int fall = 1; fall <= falls; ++fall) {
+            ASSERT_FALSE(game.over()) << balls << " balls, fall " << fall;
+            ASSERT_TRUE(game.placeBall(10, 450, 0, 1)); // beside the paddle, going down
+            ASSERT_TRUE(StepUntil(game, 1000, [&] { return game.stats().livesLost == fall; }));
+            if (balls != UnlimitedBalls) {
+                EXPECT_EQ(game.ballsLeft(), balls - fall);
+            }
+        }
+        EXPECT_EQ(game.stats().gameOver, balls != UnlimitedBalls) << balls;
+        EXPECT_EQ(game.over(), balls != UnlimitedBalls) << balls;
+        EXPECT_FALSE(game.stats().cleared);
+        if (balls == UnlimitedBalls)
+            continue;
+        const std::int64_t steps = game.stats().steps;
+        EXPECT_FALSE(game.launch(0));
+        EXPECT_FALSE(game.placeBall(10, 450, 0, 1));
+        game.setAutoPlay(true);
+        for (int i = 0; i < 10; ++i)
+            game.step();
+        EXPECT_EQ(game.stats().steps, steps);
+        EXPECT_EQ(game.stats().livesLost, balls);
+        EXPECT_EQ(game.ballsLeft(), 0);
+    }
+}
+
 // A wall of two bricks one pixel thick across the whole field holds the ball
 // below it at every speed, for as long as both bricks stand.
 TEST(Game, AThinWallHoldsAtEverySpeed) {
@@ -470,7 +508,7 @@ TEST(Game, AThinWallHoldsAtEverySpeed) {
         table[10] = BrickAt(0, 200, 180, 201, 255);
         table[11] = BrickAt(180, 200, 360, 201, 255);
         GameOptions options;
-        options.player = PlayerKind::Random;
+        options.player = RandomParameters;
         options.speedFactor = factor;
         options.seed = 3;
         Game game(table, options);
@@ -694,9 +732,9 @@ TEST(GameClock, ShowsMinutesAndFromAnHourOnHours) {
 
 TEST(GameSettings, PresetsAndRanges) {
     EXPECT_EQ(GameSettings{}, PresetSettings(GamePreset::Normal)) << "today's game is normal";
-    EXPECT_EQ(PresetSettings(GamePreset::Easy), (GameSettings{240, 0, 1, 80}));
-    EXPECT_EQ(PresetSettings(GamePreset::Normal), (GameSettings{300, 0, 1, 60}));
-    EXPECT_EQ(PresetSettings(GamePreset::Hard), (GameSettings{360, 0.02, 1.5, 48}));
+    EXPECT_EQ(PresetSettings(GamePreset::Easy), (GameSettings{240, 0, 1, 80, 5}));
+    EXPECT_EQ(PresetSettings(GamePreset::Normal), (GameSettings{300, 0, 1, 60, 3}));
+    EXPECT_EQ(PresetSettings(GamePreset::Hard), (GameSettings{360, 0.02, 1.5, 48, 3}));
     for (const GamePreset p : {GamePreset::Easy, GamePreset::Normal, GamePreset::Hard}) {
         EXPECT_EQ(PresetFromName(PresetName(p)), p);
         EXPECT_EQ(SettingsProblem(PresetSettings(p)), "");
@@ -718,6 +756,11 @@ TEST(GameSettings, PresetsAndRanges) {
         {{300, 0, 0.5, 60}, "the speed cap must be from 1 to 10 times the ball speed"},
         {{300, 0, 1, 5}, "the paddle width must be from 6 to 360 px"},
         {{300, 0, 1, 361}, "the paddle width must be from 6 to 360 px"},
+        {{300, 0, 1, 60, 1}, ""},
+        {{300, 0, 1, 60, 9}, ""},
+        {{300, 0, 1, 60, UnlimitedBalls}, ""},
+        {{300, 0, 1, 60, 10}, "the balls per game must be from 1 to 9 or unlimited"},
+        {{300, 0, 1, 60, -1}, "the balls per game must be from 1 to 9 or unlimited"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SettingsProblem(c.settings), c.problem);

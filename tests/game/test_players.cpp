@@ -1,5 +1,6 @@
 #include "Game.h"
 #include "GameMath.h"
+#include "PlayerRegistry.h"
 #include "Simulate.h"
 #include "Stages.h"
 
@@ -7,6 +8,7 @@
 
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 using namespace dovrane;
@@ -16,7 +18,7 @@ using dovrane::test::WhatOverlaps;
 
 namespace {
 
-constexpr PlayerKind AllPlayers[] = {PlayerKind::Random, PlayerKind::Expert, PlayerKind::Casual};
+const PlayerRecord* const AllPlayers[] = {&RandomPlayer(), &ExpertPlayer(), &CasualPlayer()};
 
 // Where a ball's centre at (cx, cy), moving along (dx, dy) downwards, meets
 // the paddle's line (y = 489), bouncing off the side walls.
@@ -44,12 +46,89 @@ std::uint64_t Fingerprint(const Game& game) {
 
 } // namespace
 
-TEST(Players, HaveTheirNames) {
-    for (const PlayerKind k : AllPlayers)
-        EXPECT_EQ(PlayerFromName(PlayerName(k)), k);
-    EXPECT_STREQ(PlayerName(PlayerKind::Casual), "casual");
-    EXPECT_EQ(PlayerFromName("Expert"), std::nullopt);
-    EXPECT_EQ(PlayerFromName("none"), std::nullopt);
+// The registry: the built-in players in their order, found by key; a player
+// made at run time joins it (before the ones kept for comparison) and plays
+// as its parameters say; a record that cannot play, or a key taken, is
+// refused.
+TEST(PlayerRegistry, HoldsThePlayersAndTakesNewOnes) {
+    PlayerRegistry registry;
+    EXPECT_EQ(registry.Keys(), "expert, casual, random");
+    ASSERT_NE(registry.Find("casual"), nullptr);
+    EXPECT_EQ(registry.Find("casual")->caption, "初心者");
+    EXPECT_EQ(registry.Find("expert")->parameters, ExpertParameters);
+    EXPECT_EQ(registry.Find("random")->parameters, RandomParameters);
+    EXPECT_EQ(registry.Find("Expert"), nullptr);
+    EXPECT_EQ(registry.Find(""), nullptr);
+    ASSERT_NE(registry.Find(DefaultPlayerKey), nullptr);
+
+    PlayerRecord slow = CasualPlayer();
+    slow.key = "slow-hand";
+    slow.caption = "遅い手";
+    slow.forComparison = false;
+    slow.parameters.paddleSpeed = 150;
+    EXPECT_EQ(registry.Add(slow), "");
+    EXPECT_EQ(registry.Keys(), "expert, casual, slow-hand, random");
+    const PlayerRegistry::Entry found = registry.Find("slow-hand");
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->parameters.paddleSpeed, 150);
+    EXPECT_EQ(registry.Add(slow), "there is a player 'slow-hand' already");
+
+    struct Bad {
+        const char* key;
+        const char* caption;
+        double paddleSpeed;
+        const char* problem;
+    };
+    const Bad bad[] = {
+        {"", "x", 600, "a player's key is 1 to 32"},
+        {"Fast", "x", 600, "a player's key is 1 to 32"},
+        {"9lives", "x", 600, "a player's key is 1 to 32"},
+        {"a b", "x", 600, "a player's key is 1 to 32"},
+        {"abcdefghijabcdefghijabcdefghijabc", "x", 600, "a player's key is 1 to 32"},
+        {"quiet", "", 600, "the player 'quiet' has no caption"},
+        {"nan-hand", "x", std::nan(""), "the player 'nan-hand': the paddle speed"},
+        {"no-hand", "x", 0, "the player 'no-hand': the paddle speed"},
+    };
+    for (const Bad& b : bad) {
+        PlayerRecord r = ExpertPlayer();
+        r.key = b.key;
+        r.caption = b.caption;
+        r.parameters.paddleSpeed = b.paddleSpeed;
+        EXPECT_EQ(registry.Add(r).rfind(b.problem, 0), 0u) << b.key;
+    }
+    EXPECT_EQ(registry.All().size(), 4u);
+
+    // The hand's speed is the player's: the same player with a slower hand
+    // plays another game on a fast ball.
+    GameOptions options;
+    options.settings.ballSpeed = 1200;
+    options.settings.balls = UnlimitedBalls;
+    options.player = ExpertParameters;
+    const BrickTable table = RandomStage(4, 2);
+    Game quick(table, options);
+    options.player = found->parameters;
+    options.player->reactionSeconds = ExpertParameters.reactionSeconds;
+    Game slowGame(table, options);
+    for (int i = 0; i < 5000; ++i) {
+        quick.step();
+        slowGame.step();
+    }
+    EXPECT_NE(Fingerprint(quick), Fingerprint(slowGame));
+}
+
+// What the help and the manual say of a player comes from its parameters.
+TEST(PlayerRegistry, DescribesAPlayerByItsParameters) {
+    EXPECT_EQ(PlayerText(CasualParameters),
+              "reacts 0.3 to 0.45 s after it looks, looks every 0.2 s, predicts where the ball "
+              "meets the paddle within 4 px plus 25 % of the path still to travel, places the "
+              "paddle within 8 px (about 19 degrees on a 60 px paddle), aims up to 0.5 of the "
+              "paddle's half width (35 degrees) at the lowest brick left, and moves the paddle at "
+              "up to 600 px/s.");
+    EXPECT_EQ(PlayerText(RandomParameters).rfind("sees at once and never predicts", 0), 0u);
+    EXPECT_NE(PlayerText(RandomParameters).find("+-30 px"), std::string::npos);
+    PlayerParameters mouse = ExpertParameters;
+    mouse.paddleSpeed = std::numeric_limits<double>::infinity();
+    EXPECT_NE(PlayerText(mouse).find("moves the paddle as fast as it likes"), std::string::npos);
 }
 
 // A player draws from the game's generator only: the same seed gives the
@@ -57,47 +136,57 @@ TEST(Players, HaveTheirNames) {
 // paddle from one player to another is part of the same replay.
 TEST(Players, PlayTheSameGameForTheSameSeed) {
     const BrickTable table = RandomStage(12, 3);
-    for (const PlayerKind kind : AllPlayers) {
+    for (const PlayerRecord* player : AllPlayers) {
+        const PlayerParameters& kind = player->parameters;
         auto play = [&](std::uint64_t seed) {
             GameOptions options;
             options.seed = seed;
+            options.settings.balls = UnlimitedBalls;
             options.player = kind;
             Game game(table, options);
             std::vector<std::uint64_t> trace;
             for (int step = 0; step < 20000; ++step) {
                 if (step == 9000)
-                    game.setPlayer(kind == PlayerKind::Casual ? PlayerKind::Expert
-                                                              : PlayerKind::Casual);
+                    game.setPlayer(kind == CasualParameters ? ExpertParameters : CasualParameters);
                 if (step == 15000)
                     game.setPlayer(kind);
                 game.step();
                 trace.push_back(Fingerprint(game));
             }
-            EXPECT_GT(game.stats().hits, 0) << PlayerName(kind);
+            EXPECT_GT(game.stats().hits, 0) << player->key;
             return trace;
         };
-        EXPECT_EQ(play(3), play(3)) << PlayerName(kind);
-        EXPECT_NE(play(3), play(4)) << PlayerName(kind);
+        EXPECT_EQ(play(3), play(3)) << player->key;
+        EXPECT_NE(play(3), play(4)) << player->key;
     }
 }
 
 TEST(Players, TakeAndGiveBackThePaddle) {
     Game game(RandomStage(3, 2));
-    EXPECT_EQ(game.player(), std::nullopt);
+    EXPECT_EQ(game.player(), nullptr);
     EXPECT_FALSE(game.autoPlay());
     game.setAutoPlay(true);
-    EXPECT_EQ(game.player(), PlayerKind::Random);
-    game.setPlayer(PlayerKind::Expert);
+    ASSERT_NE(game.player(), nullptr);
+    EXPECT_EQ(*game.player(), RandomParameters);
+    EXPECT_TRUE(game.setPlayer(ExpertParameters));
     game.setAutoPlay(true); // keeps the player that is on
-    EXPECT_EQ(game.player(), PlayerKind::Expert);
+    EXPECT_EQ(*game.player(), ExpertParameters);
     EXPECT_TRUE(game.autoPlay());
     game.step();
     EXPECT_FALSE(game.ball().waiting) << "a player launches at once";
     game.setAutoPlay(false);
-    EXPECT_EQ(game.player(), std::nullopt);
+    EXPECT_EQ(game.player(), nullptr);
     GameOptions options;
-    options.player = PlayerKind::Casual;
-    EXPECT_EQ(Game(RandomStage(3, 2), options).player(), PlayerKind::Casual);
+    options.player = CasualParameters;
+    EXPECT_EQ(*Game(RandomStage(3, 2), options).player(), CasualParameters);
+
+    // A player that cannot play is refused, and changes nothing.
+    PlayerParameters frozen = ExpertParameters;
+    frozen.paddleSpeed = std::nan("");
+    EXPECT_FALSE(game.setPlayer(frozen));
+    EXPECT_EQ(game.player(), nullptr);
+    options.player = frozen;
+    EXPECT_THROW(Game(RandomStage(3, 2), options), std::invalid_argument);
 }
 
 // A falling ball placed at a moment: the paddle stays put for the player's
@@ -111,9 +200,9 @@ TEST(Players, ReactPredictAndAim) {
         {100, 200, 0.3, 0.954}, {300, 120, 0.8, 0.6}, {20, 300, -0.6, 0.8},
         {200, 60, -0.9, 0.436}, {177, 420, 0, 1},     {340, 250, 0.5, 0.866},
     };
-    for (const PlayerKind kind : {PlayerKind::Expert, PlayerKind::Casual}) {
-        const PlayerParameters& p =
-            kind == PlayerKind::Expert ? ExpertParameters : CasualParameters;
+    for (const PlayerRecord* player : {&ExpertPlayer(), &CasualPlayer()}) {
+        const PlayerParameters& p = player->parameters;
+        const bool expert = p == ExpertParameters;
         int caught = 0;
         for (std::size_t i = 0; i < std::size(cases); ++i) {
             const Case& c = cases[i];
@@ -122,7 +211,7 @@ TEST(Players, ReactPredictAndAim) {
             table[5] = BrickAt(200, 20, 230, 30, 9);
             GameOptions options;
             options.seed = i;
-            options.player = kind;
+            options.player = p;
             Game game(table, options);
             const double start = game.paddleX();
             ASSERT_TRUE(game.placeBall(c.x, c.y, c.dx, c.dy));
@@ -136,13 +225,13 @@ TEST(Players, ReactPredictAndAim) {
                 if (moved < 0 && game.paddleX() != start)
                     moved = step;
             }
-            const std::string what = std::string(PlayerName(kind)) + " case " + std::to_string(i);
+            const std::string what = player->key + " case " + std::to_string(i);
             // It reacts no sooner than its reaction time allows (a ball that
             // lands under the paddle's middle needs no move).
             if (moved >= 0) {
                 EXPECT_GE(moved, std::floor(p.reactionSeconds * 240)) << what;
             }
-            if (game.stats().livesLost > 0 || kind != PlayerKind::Expert)
+            if (game.stats().livesLost > 0 || !expert)
                 continue;
             ++caught;
             // Where it met the paddle's top: the ball went on after it in
@@ -156,7 +245,7 @@ TEST(Players, ReactPredictAndAim) {
             EXPECT_NEAR(sent, std::clamp(aimed, -limit, limit), 5) << what;
             EXPECT_NEAR(cx, land, 1e-6) << what << ": landed where it was predicted";
         }
-        if (kind == PlayerKind::Expert) {
+        if (expert) {
             EXPECT_EQ(caught, static_cast<int>(std::size(cases))) << "an expert misses none";
         }
     }
@@ -164,11 +253,19 @@ TEST(Players, ReactPredictAndAim) {
 
 // The same seed on the same stage gives exactly these runs, on every
 // processor and build (the game's own arithmetic, without FMA contraction):
-// any change to the physics, the players or their draws shows here.
+// any change to the physics, the players or their draws shows here. With
+// unlimited balls, as the game was before balls ran out.
+//
+// They were pinned at FiguresVersion 1. A change that moves them changes
+// what figures kept on disk mean: raise FiguresVersion with the new pins,
+// so that the cache never shows figures of the old game.
 TEST(Players, PinnedFiguresOfOneSeedOnOneStage) {
+    constexpr int PinnedAtVersion = 1;
+    EXPECT_EQ(FiguresVersion, PinnedAtVersion) << "pin the figures below again at the new version";
+    const std::string raise = ": the figures changed; raise FiguresVersion and pin them again";
     const BrickTable table = RandomStage(5, 3);
     struct Pinned {
-        PlayerKind player;
+        const PlayerRecord& player;
         std::int64_t steps, hits;
         int livesLost;
         std::int64_t lastTenthSteps;
@@ -176,29 +273,31 @@ TEST(Players, PinnedFiguresOfOneSeedOnOneStage) {
         std::uint64_t figures; // a fingerprint of a simulation's figures
     };
     const Pinned pinned[] = {
-        {PlayerKind::Random, 103484, 389, 38, 38755, 15940538455722987554u, 1135269803845706874u},
-        {PlayerKind::Expert, 89038, 389, 3, 26555, 2834111860483276800u, 9804117558249532440u},
-        {PlayerKind::Casual, 104946, 389, 47, 31227, 10572508937037310136u, 12269993313076458126u},
+        {RandomPlayer(), 103484, 389, 38, 38755, 15940538455722987554u, 1135269803845706874u},
+        {ExpertPlayer(), 89038, 389, 3, 26555, 2834111860483276800u, 9804117558249532440u},
+        {CasualPlayer(), 104946, 389, 47, 31227, 10572508937037310136u, 12269993313076458126u},
     };
     for (const Pinned& expected : pinned) {
-        const std::string name = PlayerName(expected.player);
+        const std::string name = expected.player.key;
         SimulationOptions options;
         options.seed = 2024;
         options.player = expected.player;
         options.timeLimitSeconds = 900;
         options.brickFigures = true;
         options.settings = PresetSettings(GamePreset::Hard);
+        options.settings.balls = UnlimitedBalls;
         const RunResult r = PlayRun(table, options, 3);
         std::uint64_t fell = 1469598103934665603u;
         for (const std::uint32_t at : r.fellAtStep)
             fell = (fell ^ at) * 1099511628211u;
-        EXPECT_EQ(r.steps, expected.steps) << name;
-        EXPECT_EQ(r.hits, expected.hits) << name;
-        EXPECT_EQ(r.livesLost, expected.livesLost) << name;
-        EXPECT_EQ(r.lastTenthSteps, expected.lastTenthSteps) << name;
-        EXPECT_EQ(fell, expected.fell) << name;
+        EXPECT_EQ(r.steps, expected.steps) << name << raise;
+        EXPECT_EQ(r.hits, expected.hits) << name << raise;
+        EXPECT_EQ(r.livesLost, expected.livesLost) << name << raise;
+        EXPECT_EQ(r.lastTenthSteps, expected.lastTenthSteps) << name << raise;
+        EXPECT_EQ(fell, expected.fell) << name << raise;
 
         options.settings = {};
+        options.settings.balls = UnlimitedBalls;
         options.runs = 8;
         options.timeLimitSeconds = 240;
         const SimulationResult s = SimulateStage(table, options);
@@ -218,6 +317,6 @@ TEST(Players, PinnedFiguresOfOneSeedOnOneStage) {
             mix(b.fellShare);
             mix(b.medianFallSeconds.value_or(-1));
         }
-        EXPECT_EQ(figures, expected.figures) << name;
+        EXPECT_EQ(figures, expected.figures) << name << raise;
     }
 }

@@ -58,9 +58,11 @@ BrickTable BandStage() {
     return t;
 }
 
-SimulationOptions Options(PlayerKind player, int runs, double limit = 7200) {
+SimulationOptions Options(const PlayerRecord& player, int runs, double limit = 7200,
+                          int balls = UnlimitedBalls) {
     SimulationOptions o;
     o.player = player;
+    o.settings.balls = balls;
     o.runs = runs;
     o.timeLimitSeconds = limit;
     return o;
@@ -127,7 +129,7 @@ TEST(CensoredQuantile, IsEmptyWhereItFallsBeyondTheLimit) {
 // gives the same runs, in the same order, and the same figures.
 TEST(SimulateStage, GivesTheSameFiguresForTheSameSeedOnAnyNumberOfThreads) {
     const BrickTable table = SmallStage();
-    for (const PlayerKind player : {PlayerKind::Random, PlayerKind::Expert, PlayerKind::Casual}) {
+    for (const PlayerRecord& player : {RandomPlayer(), ExpertPlayer(), CasualPlayer()}) {
         SimulationOptions options = Options(player, 12, 120);
         options.seed = 42;
         options.brickFigures = true;
@@ -137,8 +139,8 @@ TEST(SimulateStage, GivesTheSameFiguresForTheSameSeedOnAnyNumberOfThreads) {
         const SimulationResult three = SimulateStage(table, options);
         options.threads = 0; // every processor
         const SimulationResult all = SimulateStage(table, options);
-        EXPECT_TRUE(SameRuns(one, three)) << PlayerName(player);
-        EXPECT_TRUE(SameRuns(one, all)) << PlayerName(player);
+        EXPECT_TRUE(SameRuns(one, three)) << player.key;
+        EXPECT_TRUE(SameRuns(one, all)) << player.key;
 
         for (int i = 0; i < options.runs; ++i) {
             const RunResult alone = PlayRun(table, options, i);
@@ -147,16 +149,16 @@ TEST(SimulateStage, GivesTheSameFiguresForTheSameSeedOnAnyNumberOfThreads) {
 
         options.seed = 43;
         const SimulationResult other = SimulateStage(table, options);
-        EXPECT_FALSE(SameRuns(one, other)) << PlayerName(player) << ": another seed";
+        EXPECT_FALSE(SameRuns(one, other)) << player.key << ": another seed";
     }
 }
 
 TEST(SimulateStage, SumsUpAStageThatIsCleared) {
-    SimulationOptions options = Options(PlayerKind::Casual, 9);
+    SimulationOptions options = Options(CasualPlayer(), 9);
     options.seed = 7;
     const SimulationResult r = SimulateStage(SmallStage(), options);
     EXPECT_EQ(r.runs, 9);
-    EXPECT_EQ(r.player, PlayerKind::Casual);
+    EXPECT_EQ(r.player, "casual");
     EXPECT_EQ(r.timeLimitSeconds, 7200);
     EXPECT_EQ(r.bricksInPlay, 4);
     EXPECT_EQ(r.totalHardness, 7);
@@ -194,7 +196,7 @@ TEST(SimulateStage, SumsUpAStageThatIsCleared) {
 // A stage no run clears: every quantile is beyond the limit, and the
 // figures still say how far the runs got.
 TEST(SimulateStage, ReportsNoTimeBelowTheLimitForAStageNoRunClears) {
-    SimulationOptions options = Options(PlayerKind::Random, 4, 5);
+    SimulationOptions options = Options(RandomPlayer(), 4, 5);
     const SimulationResult r = SimulateStage(FullStage(30), options);
     EXPECT_EQ(r.totalHardness, 480 * 30);
     EXPECT_EQ(r.clearedRuns, 0);
@@ -216,7 +218,7 @@ TEST(SimulateStage, ReportsNoTimeBelowTheLimitForAStageNoRunClears) {
 // beyond the limit, so it is beyond; the 10 % quantile is a time.
 TEST(SimulateStage, CountsRunsThatDidNotClearAsLongerThanTheLimit) {
     const BrickTable table = SmallStage();
-    SimulationOptions options = Options(PlayerKind::Random, 40, 1);
+    SimulationOptions options = Options(RandomPlayer(), 40, 1);
     std::vector<double> clears;
     // A limit that about half the runs reach: the median time of a first
     // simulation without a limit worth speaking of.
@@ -243,6 +245,95 @@ TEST(SimulateStage, CountsRunsThatDidNotClearAsLongerThanTheLimit) {
     EXPECT_LT(r.hardnessRemovedShare, 1);
 }
 
+// A game of N balls is the game of unlimited balls up to the step in which
+// the Nth ball falls, and ends there as game over: the rule cuts the game
+// and changes nothing before.
+TEST(PlayRun, EndsAtTheLastBallAndIsTheEndlessGameUntilThen) {
+    SimulationOptions endless = Options(CasualPlayer(), 1, 600);
+    endless.settings = PresetSettings(GamePreset::Hard);
+    endless.settings.balls = UnlimitedBalls;
+    endless.brickFigures = true;
+    int checked = 0;
+    for (int run = 0; run < 4; ++run) {
+        // When each ball fell in the endless game.
+        Game game(BandStage(),
+                  RunGameOptions(endless, RunSeed(endless.seed, static_cast<std::uint64_t>(run))));
+        std::vector<std::int64_t> fellAt;
+        while (!game.over() && game.stats().steps < 600 * 240 && fellAt.size() < MaxBalls) {
+            game.step();
+            if (game.stats().livesLost > static_cast<int>(fellAt.size()))
+                fellAt.push_back(game.stats().steps);
+        }
+        const RunResult all = PlayRun(BandStage(), endless, run);
+        EXPECT_FALSE(all.gameOver);
+        for (const int balls : {1, 3, MaxBalls}) {
+            if (static_cast<int>(fellAt.size()) < balls)
+                continue;
+            SimulationOptions limited = endless;
+            limited.settings.balls = balls;
+            const RunResult r = PlayRun(BandStage(), limited, run);
+            EXPECT_TRUE(r.gameOver) << run << ", " << balls << " balls";
+            EXPECT_FALSE(r.cleared);
+            EXPECT_EQ(r.livesLost, balls);
+            EXPECT_EQ(r.steps, fellAt[static_cast<std::size_t>(balls - 1)]);
+            EXPECT_EQ(r.lastTenthSteps, -1);
+            // The bricks that fell before, fell at the same steps.
+            ASSERT_EQ(r.fellAtStep.size(), all.fellAtStep.size());
+            for (std::size_t b = 0; b < r.fellAtStep.size(); ++b)
+                EXPECT_EQ(r.fellAtStep[b],
+                          all.fellAtStep[b] <= r.steps ? all.fellAtStep[b] : RunResult::NotFallen);
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 4) << "the casual player loses balls on the hard band";
+}
+
+// How runs ended, summed up: clears, game overs and time limits as shares;
+// the clear times over all runs (a run that did not clear counting as
+// beyond the limit) and the median of the cleared runs alone.
+TEST(Summarize, TellsHowTheRunsEnded) {
+    enum End { Clear, Over, Limit };
+    const auto run = [](End end, std::int64_t steps) {
+        RunResult r;
+        r.cleared = end == Clear;
+        r.gameOver = end == Over;
+        r.steps = steps;
+        r.hits = end == Clear ? 7 : 3;
+        r.livesLost = end == Over ? 3 : 1;
+        r.lastTenthSteps = end == Clear ? 240 : -1;
+        return r;
+    };
+    struct Case {
+        std::vector<std::pair<End, std::int64_t>> runs;
+        double cleared, gameOver, timeLimit;
+        int gameOverRuns;
+        std::optional<double> median, medianOfCleared;
+    };
+    const std::int64_t m = 60 * 240; // a minute of steps
+    const Case cases[] = {
+        {{{Clear, m}, {Clear, 3 * m}, {Clear, 2 * m}}, 1, 0, 0, 0, 120, 120},
+        {{{Clear, m}, {Over, 5 * m}, {Over, m}, {Limit, 10 * m}}, 0.25, 0.5, 0.25, 2, {}, 60},
+        {{{Clear, m}, {Clear, 3 * m}, {Over, m}}, 2.0 / 3, 1.0 / 3, 0, 1, 180, 120},
+        {{{Over, m}, {Limit, 10 * m}}, 0, 0.5, 0.5, 1, {}, {}},
+        {{}, 0, 0, 0, 0, {}, {}},
+    };
+    SimulationOptions options = Options(CasualPlayer(), 0, 600, 3);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        std::vector<RunResult> runs;
+        for (const auto& [end, steps] : c.runs)
+            runs.push_back(run(end, steps));
+        const SimulationResult r = Summarize(SmallStage(), options, runs);
+        EXPECT_EQ(r.runs, static_cast<int>(c.runs.size())) << i;
+        EXPECT_DOUBLE_EQ(r.clearedShare, c.cleared) << i;
+        EXPECT_DOUBLE_EQ(r.gameOverShare, c.gameOver) << i;
+        EXPECT_DOUBLE_EQ(r.timeLimitShare, c.timeLimit) << i;
+        EXPECT_EQ(r.gameOverRuns, c.gameOverRuns) << i;
+        EXPECT_EQ(r.medianClearSeconds, c.median) << i;
+        EXPECT_EQ(r.medianClearSecondsOfCleared, c.medianOfCleared) << i;
+    }
+}
+
 // An empty stage, and a stage whose only bricks are behind the right wall,
 // have nothing to play: no game runs and nothing is "cleared".
 TEST(SimulateStage, ANothingToPlayStageIsToldApart) {
@@ -257,7 +348,7 @@ TEST(SimulateStage, ANothingToPlayStageIsToldApart) {
     };
     const Case cases[] = {{"empty", BrickTable{}, 0}, {"behind the wall", behind, 2}};
     for (const Case& c : cases) {
-        SimulationOptions options = Options(PlayerKind::Expert, 10);
+        SimulationOptions options = Options(ExpertPlayer(), 10);
         options.brickFigures = true;
         const SimulationResult r = SimulateStage(c.table, options);
         EXPECT_TRUE(r.nothingToPlay) << c.name;
@@ -276,7 +367,7 @@ TEST(SimulateStage, ANothingToPlayStageIsToldApart) {
 TEST(SimulateStage, GivesFiguresPerBrick) {
     BrickTable table = SmallStage();
     table[35] = Brick{359, 100, 30, 10, 0, 4}; // behind the right wall
-    SimulationOptions options = Options(PlayerKind::Expert, 20, 25);
+    SimulationOptions options = Options(ExpertPlayer(), 20, 25);
     options.brickFigures = true;
     const SimulationResult r = SimulateStage(table, options);
     EXPECT_EQ(r.bricksInPlay, 4);
@@ -330,7 +421,7 @@ TEST(SimulateStage, GivesFiguresPerBrick) {
 // The stop flag ends every game between two steps, from another thread,
 // and no further game starts; progress counts the games that finished.
 TEST(SimulateStage, StopsWhenAskedAndReportsProgress) {
-    SimulationOptions options = Options(PlayerKind::Casual, 1000, 7200);
+    SimulationOptions options = Options(CasualPlayer(), 1000, 7200);
     options.threads = 2;
     std::atomic<bool> stop{false};
     options.stop = &stop;
@@ -378,40 +469,39 @@ TEST(SimulateStage, RefusesOptionsItCannotPlay) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     for (const double limit : {nan, inf, -inf, 0.0, -1.0, 1e7 + 1}) {
-        SimulationOptions options = Options(PlayerKind::Casual, 2, limit);
+        SimulationOptions options = Options(CasualPlayer(), 2, limit);
         EXPECT_FALSE(SimulationProblem(options).empty()) << limit;
         EXPECT_THROW(SimulateStage(SmallStage(), options), std::invalid_argument) << limit;
         EXPECT_THROW(PlayRun(SmallStage(), options, 0), std::invalid_argument) << limit;
     }
-    SimulationOptions options = Options(PlayerKind::Casual, 2);
+    SimulationOptions options = Options(CasualPlayer(), 2);
     options.settings.ballSpeed = nan;
     EXPECT_EQ(SimulationProblem(options), "the ball speed must be from 30 to 3000 px/s");
     EXPECT_THROW(SimulateStage(SmallStage(), options), std::invalid_argument);
 
-    options = Options(PlayerKind::Casual, -3);
+    options = Options(CasualPlayer(), -3);
     const SimulationResult r = SimulateStage(SmallStage(), options);
     EXPECT_EQ(r.runs, 0);
     EXPECT_TRUE(r.perRun.empty());
     EXPECT_EQ(r.clearedShare, 0);
     EXPECT_FALSE(r.medianClearSeconds.has_value());
     EXPECT_EQ(r.totalHardness, 7);
-    EXPECT_EQ(SimulationProblem(Options(PlayerKind::Casual, 1, 1e7)), "");
+    EXPECT_EQ(SimulationProblem(Options(CasualPlayer(), 1, 1e7)), "");
 }
 
 // What the players are for: an expert who aims clears a single brick in a
 // top corner in seconds, where random bounces take far longer; a casual
 // player loses balls where an expert does not, and more on a faster game.
+// (With balls that never run out, so that every run plays to its end.)
 TEST(Players, PlayLikePeopleOfTheirKind) {
-    const SimulationResult expertCorner =
-        SimulateStage(CornerStage(), Options(PlayerKind::Expert, 40));
-    const SimulationResult randomCorner =
-        SimulateStage(CornerStage(), Options(PlayerKind::Random, 40));
+    const SimulationResult expertCorner = SimulateStage(CornerStage(), Options(ExpertPlayer(), 40));
+    const SimulationResult randomCorner = SimulateStage(CornerStage(), Options(RandomPlayer(), 40));
     ASSERT_TRUE(expertCorner.medianClearSeconds && randomCorner.medianClearSeconds);
     EXPECT_LT(*expertCorner.medianClearSeconds, 10);
     EXPECT_LT(*expertCorner.medianClearSeconds, *randomCorner.medianClearSeconds / 4);
 
-    const SimulationResult expert = SimulateStage(BandStage(), Options(PlayerKind::Expert, 20));
-    const SimulationResult casual = SimulateStage(BandStage(), Options(PlayerKind::Casual, 20));
+    const SimulationResult expert = SimulateStage(BandStage(), Options(ExpertPlayer(), 20));
+    const SimulationResult casual = SimulateStage(BandStage(), Options(CasualPlayer(), 20));
     EXPECT_EQ(expert.clearedShare, 1);
     EXPECT_EQ(casual.clearedShare, 1);
     EXPECT_GT(casual.ballsLostPerMinute, 0.2);
@@ -419,8 +509,9 @@ TEST(Players, PlayLikePeopleOfTheirKind) {
     ASSERT_TRUE(expert.medianClearSeconds && casual.medianClearSeconds);
     EXPECT_LT(*expert.medianClearSeconds, *casual.medianClearSeconds);
 
-    SimulationOptions hard = Options(PlayerKind::Casual, 20);
+    SimulationOptions hard = Options(CasualPlayer(), 20);
     hard.settings = PresetSettings(GamePreset::Hard);
+    hard.settings.balls = UnlimitedBalls;
     const SimulationResult casualHard = SimulateStage(BandStage(), hard);
     EXPECT_GT(casualHard.ballsLostPerMinute, 2 * casual.ballsLostPerMinute);
 }

@@ -536,7 +536,7 @@ class Soak {
             for (char& c : noise)
                 c = "0123456789.e-+naif=[]\n\\@ \xff"[pick(25)];
             if (pick(2) == 0)
-                noise.prepend("[play]\nballSpeed=");
+                noise.prepend(pick(2) == 0 ? "[play]\nballSpeed=" : "[play]\nballs=");
             if (!file.open(QIODevice::WriteOnly) || file.write(noise) != noise.size())
                 return "play settings file not written: FAIL";
         }
@@ -552,12 +552,12 @@ class Soak {
             if (!d)
                 return;
             answer.stop();
-            static const char* const fields[] = {"preset", "ballSpeed", "speedUp", "speedCap",
-                                                 "paddleWidth"};
+            static const char* const fields[] = {"preset",   "ballSpeed",   "speedUp",
+                                                 "speedCap", "paddleWidth", "balls"};
             static const std::vector<Qt::Key> keys{Qt::Key_Up,       Qt::Key_Down, Qt::Key_PageUp,
                                                    Qt::Key_PageDown, Qt::Key_Home, Qt::Key_End};
             for (unsigned n = pick(6); n > 0; --n) {
-                auto* field = Child<QWidget>(d, fields[pick(5)]);
+                auto* field = Child<QWidget>(d, fields[pick(std::size(fields))]);
                 field->setFocus();
                 if (qobject_cast<QComboBox*>(field) || pick(3) == 0) {
                     QTest::keyClick(field, pickOf(keys));

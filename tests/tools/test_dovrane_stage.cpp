@@ -5,10 +5,12 @@
 // unreadable file and unwritable output.
 #include "Brick.h"
 #include "Commands.h"
+#include "PlayerRegistry.h"
 #include "StageFile.h"
 #include "StageRender.h"
 #include "ToolRun.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +19,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QtTest>
@@ -969,9 +972,17 @@ class TestDovraneStage : public QObject {
                                       QStringLiteral("12"), QStringLiteral("three.DAT")},
                                      dir->path());
         QCOMPARE(text.status, 0);
-        QVERIFY2(text.out.startsWith("three.DAT: 12 runs, casual player, normal preset, seed 0, "
-                                     "time limit 2:00:00\n  cleared: 12 of 12 (100.0%)\n  time "
-                                     "to clear: 10% "),
+        QVERIFY2(text.out.startsWith("three.DAT: 12 runs, casual player, normal preset, 3 balls, "
+                                     "seed 0, time limit 2:00:00\n  cleared: 12 of 12 (100.0%)\n"
+                                     "  not cleared: game over 0 of 12 (0.0%), time limit 0 of 12 "
+                                     "(0.0%)\n  time to clear: 10% "),
+                 text.out.constData());
+        // Every run cleared: the median of those that did is the median.
+        const auto tenths = static_cast<long long>(median * 10);
+        const QByteArray clock = QByteArray::number(tenths / 600) + ':' +
+                                 QByteArray::number(tenths / 10 % 60).rightJustified(2, '0') + '.' +
+                                 QByteArray::number(tenths % 10);
+        QVERIFY2(text.out.contains("; median of the runs that cleared " + clock + '\n'),
                  text.out.constData());
         QVERIFY(text.out.contains("  hardness removed: 100.0% of 4 in 3 bricks\n"));
     }
@@ -989,7 +1000,7 @@ class TestDovraneStage : public QObject {
                                         dir->path());
             QCOMPARE(run.status, 0);
             QVERIFY2(run.out.startsWith(QByteArray("one.DAT: 1 run, casual player, normal preset, "
-                                                   "seed 0, time limit ") +
+                                                   "3 balls, seed 0, time limit ") +
                                         shown + '\n'),
                      run.out.constData());
             QVERIFY2(run.out.contains(" in 1 brick\n"), run.out.constData());
@@ -1008,8 +1019,10 @@ class TestDovraneStage : public QObject {
                                QStringLiteral("5"),        QStringLiteral("hard.DAT")};
         const ToolRun text = RunTool(args, dir->path());
         QCOMPARE(text.status, 0);
-        QVERIFY2(text.out.contains("  cleared: 0 of 4 (0.0%)\n  time to clear: 10% > 0:05.0, "
-                                   "median > 0:05.0, 90% > 0:05.0\n"),
+        QVERIFY2(text.out.contains("  cleared: 0 of 4 (0.0%)\n  not cleared: game over 0 of 4 "
+                                   "(0.0%), time limit 4 of 4 (100.0%)\n  time to clear: 10% > "
+                                   "0:05.0, median > 0:05.0, 90% > 0:05.0; median of the runs "
+                                   "that cleared none, no run cleared\n"),
                  text.out.constData());
         const ToolRun json =
             RunTool(QStringList{QStringLiteral("simulate"), QStringLiteral("--json")} + args.mid(1),
@@ -1017,8 +1030,10 @@ class TestDovraneStage : public QObject {
         QCOMPARE(json.status, 0);
         const QJsonObject o = QJsonDocument::fromJson(json.out).object();
         QCOMPARE(o.value(QStringLiteral("clearedShare")).toDouble(), 0.0);
-        for (const char* key :
-             {"p10ClearSeconds", "medianClearSeconds", "p90ClearSeconds", "lastTenthSeconds"})
+        QCOMPARE(o.value(QStringLiteral("gameOverShare")).toDouble(), 0.0);
+        QCOMPARE(o.value(QStringLiteral("timeLimitShare")).toDouble(), 1.0);
+        for (const char* key : {"p10ClearSeconds", "medianClearSeconds", "p90ClearSeconds",
+                                "lastTenthSeconds", "medianClearSecondsOfCleared"})
             QVERIFY2(o.contains(QLatin1String(key)) && o.value(QLatin1String(key)).isNull(), key);
         const double removed = o.value(QStringLiteral("hardnessRemovedShare")).toDouble();
         QVERIFY2(removed > 0 && removed < 1, QByteArray::number(removed).constData());
@@ -1029,12 +1044,13 @@ class TestDovraneStage : public QObject {
         QCOMPARE(rows.status, 0);
         const QList<QByteArray> lines = Lines(rows.out);
         QCOMPARE(lines.size(), 4);
-        QCOMPARE(lines[0], QByteArray("casual player, normal preset, 4 runs per stage, seed 0, "
-                                      "time limit 0:05.0"));
-        QVERIFY2(lines[1].startsWith("stage     cleared  10%         median      90%  "),
+        QCOMPARE(lines[0], QByteArray("casual player, normal preset, 3 balls, 4 runs per stage, "
+                                      "seed 0, time limit 0:05.0"));
+        QVERIFY2(lines[1].startsWith("stage     cleared  game over  time limit  10%         median "
+                                     "     90%         med. cleared  lost/min  "),
                  lines[1].constData());
         QCOMPARE(lines[2].simplified(),
-                 "hard.DAT: 0.0% > 0:05.0 > 0:05.0 > 0:05.0 " +
+                 "hard.DAT: 0.0% 0.0% 100.0% > 0:05.0 > 0:05.0 > 0:05.0 - " +
                      QByteArray::number(o.value(QStringLiteral("ballsLostPerMinute")).toDouble(),
                                         'f', 2) +
                      ' ' + QByteArray::number(100 * removed, 'f', 1) + "% -");
@@ -1080,35 +1096,86 @@ class TestDovraneStage : public QObject {
         QVERIFY(random.out.startsWith("corner.DAT: 2 runs, random player, normal preset"));
     }
 
+    // Balls run out: with one ball a casual player's runs on a band of hard
+    // bricks end in game over, and the report says why the runs ended; with
+    // unlimited balls none does.
+    void simulateBalls() {
+        QList<QPair<int, QByteArray>> band;
+        for (int k = 60; k < 72; ++k)
+            band.append({k, Placed(k, 30)});
+        file(QStringLiteral("band.DAT"), StageText(band));
+        auto figures = [this](const QString& balls) {
+            const ToolRun run = RunTool(
+                {QStringLiteral("simulate"), QStringLiteral("--json"), QStringLiteral("--runs"),
+                 QStringLiteral("6"), QStringLiteral("--time-limit"), QStringLiteral("300"),
+                 QStringLiteral("--preset"), QStringLiteral("hard"), QStringLiteral("--balls"),
+                 balls, QStringLiteral("band.DAT")},
+                dir->path());
+            if (run.status != 0)
+                qWarning("%s", run.err.constData());
+            return QJsonDocument::fromJson(run.out).object();
+        };
+        const QJsonObject one = figures(QStringLiteral("1"));
+        QCOMPARE(one.value(QStringLiteral("balls")).toInt(), 1);
+        QCOMPARE(one.value(QStringLiteral("gameOverShare")).toDouble(), 1.0);
+        QCOMPARE(one.value(QStringLiteral("timeLimitShare")).toDouble(), 0.0);
+        QCOMPARE(one.value(QStringLiteral("clearedShare")).toDouble(), 0.0);
+        // One ball lost in each run, however long it lasted.
+        QVERIFY(one.value(QStringLiteral("ballsLostPerMinute")).toDouble() > 0);
+        const QJsonObject endless = figures(QStringLiteral("unlimited"));
+        QCOMPARE(endless.value(QStringLiteral("balls")).toString(), QStringLiteral("unlimited"));
+        QCOMPARE(endless.value(QStringLiteral("gameOverShare")).toDouble(), 0.0);
+        QCOMPARE(endless.value(QStringLiteral("clearedShare")).toDouble() +
+                     endless.value(QStringLiteral("timeLimitShare")).toDouble(),
+                 1.0);
+        const ToolRun text = RunTool({QStringLiteral("simulate"), QStringLiteral("--runs"),
+                                      QStringLiteral("2"), QStringLiteral("--balls"),
+                                      QStringLiteral("unlimited"), QStringLiteral("band.DAT")},
+                                     dir->path());
+        QVERIFY2(text.out.startsWith("band.DAT: 2 runs, casual player, normal preset, unlimited "
+                                     "balls, seed 0"),
+                 text.out.constData());
+    }
+
     // A preset sets the rules; each setting given replaces the preset's.
     void simulateSettings_data() {
         QTest::addColumn<QStringList>("args");
-        QTest::addColumn<QList<double>>("settings"); // speed, speed-up, cap, paddle
+        QTest::addColumn<QList<double>>("settings"); // speed, speed-up, cap, paddle, balls
         QTest::addColumn<QByteArray>("shown");
-        QTest::newRow("default") << QStringList{} << QList<double>{300, 0, 1, 60}
-                                 << QByteArray("normal preset");
+        QTest::newRow("default") << QStringList{} << QList<double>{300, 0, 1, 60, 3}
+                                 << QByteArray("normal preset, 3 balls");
         QTest::newRow("easy") << QStringList{QStringLiteral("--preset"), QStringLiteral("easy")}
-                              << QList<double>{240, 0, 1, 80} << QByteArray("easy preset");
+                              << QList<double>{240, 0, 1, 80, 5}
+                              << QByteArray("easy preset, 5 balls");
         QTest::newRow("hard") << QStringList{QStringLiteral("--preset"), QStringLiteral("hard")}
-                              << QList<double>{360, 0.02, 1.5, 48} << QByteArray("hard preset");
+                              << QList<double>{360, 0.02, 1.5, 48, 3}
+                              << QByteArray("hard preset, 3 balls");
         QTest::newRow("hard, a wider paddle")
             << QStringList{QStringLiteral("--preset"), QStringLiteral("hard"),
                            QStringLiteral("--paddle-width"), QStringLiteral("100")}
-            << QList<double>{360, 0.02, 1.5, 100}
-            << QByteArray("ball 360 px/s, +2% per paddle contact up to 1.5x, paddle 100 px");
+            << QList<double>{360, 0.02, 1.5, 100, 3}
+            << QByteArray(
+                   "ball 360 px/s, +2% per paddle contact up to 1.5x, paddle 100 px, 3 balls");
         QTest::newRow("speed-up and cap")
             << QStringList{QStringLiteral("--speed-up"), QStringLiteral("5"),
                            QStringLiteral("--speed-cap"), QStringLiteral("2")}
-            << QList<double>{300, 0.05, 2, 60}
-            << QByteArray("ball 300 px/s, +5% per paddle contact up to 2x, paddle 60 px");
+            << QList<double>{300, 0.05, 2, 60, 3}
+            << QByteArray("ball 300 px/s, +5% per paddle contact up to 2x, paddle 60 px, 3 balls");
         QTest::newRow("a faster ball")
             << QStringList{QStringLiteral("--ball-speed"), QStringLiteral("450")}
-            << QList<double>{450, 0, 1, 60}
-            << QByteArray("ball 450 px/s, no speed-up, paddle 60 px");
+            << QList<double>{450, 0, 1, 60, 3}
+            << QByteArray("ball 450 px/s, no speed-up, paddle 60 px, 3 balls");
         QTest::newRow("the easy preset spelt out")
             << QStringList{QStringLiteral("--ball-speed"), QStringLiteral("240"),
                            QStringLiteral("--paddle-width"), QStringLiteral("80")}
-            << QList<double>{240, 0, 1, 80} << QByteArray("easy preset");
+            << QList<double>{240, 0, 1, 80, 3} << QByteArray("easy preset, 3 balls");
+        QTest::newRow("hard with one ball")
+            << QStringList{QStringLiteral("--preset"), QStringLiteral("hard"),
+                           QStringLiteral("--balls"), QStringLiteral("1")}
+            << QList<double>{360, 0.02, 1.5, 48, 1} << QByteArray("hard preset, 1 ball");
+        QTest::newRow("nine balls")
+            << QStringList{QStringLiteral("--balls"), QStringLiteral("9")}
+            << QList<double>{300, 0, 1, 60, 9} << QByteArray("normal preset, 9 balls");
     }
 
     void simulateSettings() {
@@ -1127,12 +1194,83 @@ class TestDovraneStage : public QObject {
         const QList<double> got{o.value(QStringLiteral("ballSpeed")).toDouble(),
                                 o.value(QStringLiteral("speedUp")).toDouble(),
                                 o.value(QStringLiteral("speedCap")).toDouble(),
-                                o.value(QStringLiteral("paddleWidth")).toDouble()};
+                                o.value(QStringLiteral("paddleWidth")).toDouble(),
+                                o.value(QStringLiteral("balls")).toDouble()};
         QCOMPARE(got, settings);
         const ToolRun text =
             RunTool(common + args + QStringList{QStringLiteral("one.DAT")}, dir->path());
         QVERIFY2(text.out.startsWith("one.DAT: 2 runs, casual player, " + shown + ", seed 0"),
                  text.out.constData());
+    }
+
+    // --cache keeps each stage's figures in $XDG_CACHE_HOME/dovrane, private
+    // to the user, and takes them from there when the same games come again;
+    // a broken entry is played again and replaced; a folder it must not use
+    // is warned about, and every stage is played.
+    void simulateCache() {
+        file(QStringLiteral("one.DAT"), StageText({{0, Placed(0, 1)}, {5, Placed(5, 2)}}));
+        const QString home = dir->path() + QStringLiteral("/cache");
+        const QByteArray saved = qgetenv("XDG_CACHE_HOME");
+        qputenv("XDG_CACHE_HOME", home.toUtf8());
+        const auto restore = qScopeGuard([&] { qputenv("XDG_CACHE_HOME", saved); });
+        const QStringList args{QStringLiteral("simulate"), QStringLiteral("--cache"),
+                               QStringLiteral("--json"),   QStringLiteral("--runs"),
+                               QStringLiteral("6"),        QStringLiteral("one.DAT")};
+        const ToolRun first = RunTool(args, dir->path());
+        QCOMPARE(first.status, 0);
+        QCOMPARE(first.err, QByteArray());
+        const QString folder = home + QStringLiteral("/dovrane");
+        QCOMPARE(QFileInfo(folder).permissions() & 0x7777, QFile::ReadOwner | QFile::WriteOwner |
+                                                               QFile::ExeOwner | QFile::ReadUser |
+                                                               QFile::WriteUser | QFile::ExeUser);
+        const QStringList entries = QDir(folder).entryList(QDir::Files);
+        QCOMPARE(entries.size(), 1);
+        const QString entry = folder + u'/' + entries[0];
+        QCOMPARE(QFileInfo(entry).permissions(),
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+
+        // Found again: the same figures, and the entry marked as used.
+        {
+            QFile old(entry);
+            QVERIFY(old.open(QIODevice::ReadWrite));
+            QVERIFY(old.setFileTime(QDateTime::fromSecsSinceEpoch(1000000),
+                                    QFileDevice::FileModificationTime));
+        }
+        const ToolRun again = RunTool(args, dir->path());
+        QCOMPARE(again.out, first.out);
+        QVERIFY(QFileInfo(entry).lastModified().toSecsSinceEpoch() > 1000000);
+        // Other games, another entry.
+        QCOMPARE(
+            RunTool(QStringList(args).replaceInStrings(QStringLiteral("6"), QStringLiteral("7")),
+                    dir->path())
+                .status,
+            0);
+        QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 2);
+
+        // A broken entry: played again, the same figures, replaced.
+        {
+            QFile broken(entry);
+            QVERIFY(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            broken.write("dovrane figures 1\ninput 5\nnoise");
+        }
+        const ToolRun replayed = RunTool(args, dir->path());
+        QCOMPARE(replayed.out, first.out);
+        QCOMPARE(replayed.err, QByteArray());
+        QFile kept(entry);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QVERIFY(kept.readAll().endsWith('\n'));
+        QVERIFY(kept.size() > 200);
+
+        // A folder in its place that is a link: not used, and said so.
+        QVERIFY(QDir(folder).removeRecursively());
+        QVERIFY(QDir(home).mkdir(QStringLiteral("elsewhere")));
+        QVERIFY(QFile::link(home + QStringLiteral("/elsewhere"), folder));
+        const ToolRun linked = RunTool(args, dir->path());
+        QCOMPARE(linked.status, 0);
+        QCOMPARE(linked.out, first.out);
+        QCOMPARE(linked.err, folder.toUtf8() + ": warning: not used as the cache of figures: is "
+                                               "a symbolic link\n");
+        QVERIFY(QDir(home + QStringLiteral("/elsewhere")).isEmpty());
     }
 
     // A stage with nothing to play is that file's error; a brick that the
@@ -1210,6 +1348,10 @@ class TestDovraneStage : public QObject {
         QCOMPARE(heat.pixel(bOrigin + QPoint(200, 300)), plain.pixel(200, 300));
         const QImage chart(path(QStringLiteral("chart.png")));
         QCOMPARE(chart.size(), QSize(720, 400));
+        // Every run of both stages cleared: the clear rate's points stand at
+        // 100 %, the top grid line, over each stage's place along the plot.
+        for (const int x : {224, 520})
+            QCOMPARE(QColor(chart.pixel(x, 51)), QColor(220, 110, 20));
 
         // An output never replaces an input, and a folder with no stage is
         // a usage error.
@@ -1279,7 +1421,8 @@ class TestDovraneStage : public QObject {
             << QStringList{QStringLiteral("simulate"), QStringLiteral("--runs"),
                            QStringLiteral("2"), in}
             << stage << 0
-            << QByteArray("-: 2 runs, casual player, normal preset, seed 0, time limit 2:00:00\n");
+            << QByteArray("-: 2 runs, casual player, normal preset, 3 balls, seed 0, time limit "
+                          "2:00:00\n");
     }
 
     void pipes() {
@@ -1503,7 +1646,9 @@ class TestDovraneStage : public QObject {
             << QStringLiteral("dovrane-stage simulate: --time-limit takes seconds");
         const std::pair<QStringList, const char*> simulateCases[] = {
             {{QStringLiteral("--player"), QStringLiteral("pro")},
-             "--player takes random, casual or expert, not 'pro'"},
+             "--player takes expert, casual, random, not 'pro'"},
+            {{QStringLiteral("--player"), QStringLiteral("Expert")},
+             "--player takes expert, casual, random, not 'Expert'"},
             {{QStringLiteral("--preset"), QStringLiteral("Hard")},
              "--preset takes easy, normal or hard, not 'Hard'"},
             {{QStringLiteral("--ball-speed"), QStringLiteral("10")},
@@ -1520,6 +1665,18 @@ class TestDovraneStage : public QObject {
              "--paddle-width: the paddle width must be from 6 to 360 px, not 'wide'"},
             {{QStringLiteral("--speed-up"), QStringLiteral("2")},
              "--speed-up has no effect with a speed cap of 1: give --speed-cap too"},
+            {{QStringLiteral("--balls"), QStringLiteral("0")},
+             "--balls takes a whole number from 1 to 9 or unlimited, not '0'"},
+            {{QStringLiteral("--balls"), QStringLiteral("10")},
+             "--balls takes a whole number from 1 to 9 or unlimited, not '10'"},
+            {{QStringLiteral("--balls"), QStringLiteral("-1")},
+             "--balls takes a whole number from 1 to 9 or unlimited, not '-1'"},
+            {{QStringLiteral("--balls"), QStringLiteral("2.5")},
+             "--balls takes a whole number from 1 to 9 or unlimited, not '2.5'"},
+            {{QStringLiteral("--balls"), QStringLiteral("Unlimited")},
+             "--balls takes a whole number from 1 to 9 or unlimited, not 'Unlimited'"},
+            {{QStringLiteral("--balls"), QString()},
+             "--balls takes a whole number from 1 to 9 or unlimited, not ''"},
             {{QStringLiteral("--chart"), QStringLiteral("-")},
              "--chart takes a file, not the standard output"},
             {{QStringLiteral("--heatmap"), QStringLiteral("x.png"), QStringLiteral("--chart"),
@@ -1619,6 +1776,21 @@ class TestDovraneStage : public QObject {
         QVERIFY(RunTool({QStringLiteral("simulate"), QStringLiteral("--help")})
                     .out.contains("from 0.001 to 10000000"));
         QVERIFY(manual.contains("from 0.001 to 10000000"));
+        // Both list the players of the registry, the manual with what their
+        // parameters say.
+        const QByteArray simulateHelp =
+            RunTool({QStringLiteral("simulate"), QStringLiteral("--help")}).out.simplified();
+        for (const PlayerRegistry::Entry& p : Players().All()) {
+            const QByteArray key = QByteArray::fromStdString(p->key);
+            QVERIFY2(simulateHelp.contains(key + " (") &&
+                         simulateHelp.contains(QByteArray::fromStdString(p->summary)),
+                     key.constData());
+            QVERIFY2(manual.contains(".TP\n.B " + key + "\n"), key.constData());
+            QByteArray described = QByteArray::fromStdString(PlayerText(p->parameters));
+            described.replace("+-", "\\(+-").replace("-", "\\-").replace("\\(+\\-", "\\(+-");
+            QVERIFY2(manual.contains(described), described.constData());
+        }
+        QVERIFY(!manual.contains("@PLAYERS@"));
     }
 
     void filesThatCannotBeRead_data() {

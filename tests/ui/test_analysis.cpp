@@ -67,17 +67,16 @@ class TestAnalysis : public QObject, protected EditorFixture {
         QVERIFY(analysis()->isVisible());
         QCOMPARE(analysis()->windowTitle(), QStringLiteral("難易度の分析"));
         QTRY_VERIFY_WITH_TIMEOUT(finished(), GamesTimeout);
-        QCOMPARE(analysis()->GamesShown(PlayerKind::Expert), AnalysisGames);
-        QCOMPARE(analysis()->GamesShown(PlayerKind::Casual), AnalysisGames);
-        QCOMPARE(analysis()->GamesShown(PlayerKind::Random), 0); // only on request
+        QCOMPARE(analysis()->GamesShown("expert"), AnalysisGames);
+        QCOMPARE(analysis()->GamesShown("casual"), AnalysisGames);
+        QCOMPARE(analysis()->GamesShown("random"), 0); // only on request
         QCOMPARE(cell("expert", 5), QStringLiteral("200 / 200"));
         QVERIFY(cell("expert", 0).endsWith(QStringLiteral(" %")));
         QVERIFY(cell("casual", 1).contains(QLatin1Char(':')));
         QVERIFY(!analysis()->findChild<QProgressBar*>(QStringLiteral("progress"))->isVisible());
-        QVERIFY(analysis()
-                    ->findChild<QLabel*>(QStringLiteral("settings"))
-                    ->text()
-                    .startsWith(QStringLiteral("試遊の設定")));
+        const QString rules = analysis()->findChild<QLabel*>(QStringLiteral("settings"))->text();
+        QVERIFY(rules.startsWith(QStringLiteral("試遊の設定")));
+        QVERIFY2(rules.endsWith(QStringLiteral("、ボールの数 3")), qPrintable(rules));
         // Where it opens: on the screen, clear of the editor's canvas.
         const QRect screen = w->screen()->availableGeometry();
         QVERIFY(screen.contains(analysis()->frameGeometry()) ||
@@ -109,7 +108,7 @@ class TestAnalysis : public QObject, protected EditorFixture {
         random->setChecked(true);
         QTRY_VERIFY_WITH_TIMEOUT(finished(), GamesTimeout);
         QVERIFY(clearShare->isVisible());
-        QCOMPARE(analysis()->GamesShown(PlayerKind::Random), AnalysisGames);
+        QCOMPARE(analysis()->GamesShown("random"), AnalysisGames);
         // Only the random player's games: the others' are kept.
         QCOMPARE(analysis()->GamesPlayed(), played + AnalysisGames);
         QVERIFY(clearShare->text().endsWith(QStringLiteral(" %")));

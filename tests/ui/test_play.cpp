@@ -1,7 +1,9 @@
 // The play window, driven with its keys as a designer plays: F5 from the
 // editor, launch, pause, auto play by each player, fast forward, restart
-// after an edit, close; the rules from the play settings; and that it does
-// nothing while nothing moves.
+// after an edit, close; the rules from the play settings, the balls running
+// out; auto play as the difficulty window plays; and that it does nothing
+// while nothing moves.
+#include "Analysis.h"
 #include "Dovrane.h"
 #include "EditorFixture.h"
 #include "Fonts.h"
@@ -33,6 +35,16 @@ class TestPlay : public QObject, protected EditorFixture {
         if (!play || !QTest::qWaitFor([play] { return play->isActiveWindow(); }))
             return nullptr;
         return play;
+    }
+    // The key of the player playing by itself; empty for the person.
+    static QString AutoKey(PlayWindow* play) {
+        return play->AutoPlayer() ? QString::fromStdString(play->AutoPlayer()->key) : QString();
+    }
+    // The play settings' rules with other balls.
+    static GameSettings WithBalls(int balls) {
+        GameSettings s = PresetSettings(GamePreset::Normal);
+        s.balls = balls;
+        return s;
     }
     static BrickTable Row(int count, std::uint8_t hardness) {
         BrickTable t{};
@@ -106,7 +118,11 @@ class TestPlay : public QObject, protected EditorFixture {
         QVERIFY(!play->Animating());
 
         // Auto play clears the stage by itself, then everything stops. (At
-        // 40 times the speed, so that the test does not take a minute.)
+        // 40 times the speed, so that the test does not take a minute, and
+        // with balls that never run out: at that speed even the expert
+        // misses.)
+        QVERIFY(WritePlaySettings(WithBalls(UnlimitedBalls)));
+        QTest::keyClick(play, Qt::Key_R);
         play->SetSpeedFactor(40);
         QTest::keyClick(play, Qt::Key_A);
         QVERIFY(play->Animating());
@@ -186,24 +202,28 @@ class TestPlay : public QObject, protected EditorFixture {
         PlayWindow* play = openPlay();
         QVERIFY(play);
         struct Turn {
-            std::optional<PlayerKind> player;
+            const char* player;
             const char* title;
         };
-        const Turn cycle[] = {{PlayerKind::Expert, "試遊 - 自動プレイ：上級者"},
-                              {PlayerKind::Casual, "試遊 - 自動プレイ：初心者"},
-                              {PlayerKind::Random, "試遊 - 自動プレイ：ランダム"},
-                              {std::nullopt, "試遊"}};
+        const Turn cycle[] = {{"expert", "試遊 - 自動プレイ：上級者"},
+                              {"casual", "試遊 - 自動プレイ：初心者"},
+                              {"random", "試遊 - 自動プレイ：ランダム"},
+                              {"", "試遊"}};
         for (const Turn& turn : cycle) {
             QTest::keyClick(play, Qt::Key_A);
-            QCOMPARE(play->AutoPlayer(), turn.player);
-            QCOMPARE(play->CurrentGame().player(), turn.player);
+            QCOMPARE(AutoKey(play), QLatin1String(turn.player));
+            const PlayerRegistry::Entry player = Players().Find(turn.player);
+            QCOMPARE(play->CurrentGame().player() != nullptr, player != nullptr);
+            if (player)
+                QVERIFY(*play->CurrentGame().player() == player->parameters);
             QCOMPARE(play->windowTitle(), QString::fromUtf8(turn.title));
             QCOMPARE(play->HintText().startsWith(QStringLiteral("自動プレイ中")),
-                     turn.player.has_value());
+                     player != nullptr);
         }
         QTest::keyClick(play, Qt::Key_A);
         QTest::keyClick(play, Qt::Key_R);
-        QCOMPARE(play->CurrentGame().player(), PlayerKind::Expert);
+        QCOMPARE(AutoKey(play), QStringLiteral("expert"));
+        QVERIFY(*play->CurrentGame().player() == ExpertParameters);
         QVERIFY(play->Animating()); // the player launches by itself
 
         struct Speed {
@@ -213,7 +233,7 @@ class TestPlay : public QObject, protected EditorFixture {
         };
         const Speed speeds[] = {{4, "試遊 - 自動プレイ：上級者 - 早送り ×4", "　4倍速"},
                                 {16, "試遊 - 自動プレイ：上級者 - 早送り ×16", "　16倍速"},
-                                {1, "試遊 - 自動プレイ：上級者", "　ミス 0"}};
+                                {1, "試遊 - 自動プレイ：上級者", "　残りボール 3"}};
         for (const Speed& speed : speeds) {
             QTest::keyClick(play, Qt::Key_F);
             QCOMPARE(play->FastForward(), speed.factor);
@@ -250,6 +270,95 @@ class TestPlay : public QObject, protected EditorFixture {
                  qPrintable(QString::number(gained() - from)));
     }
 
+    // The status line counts the balls down; the last one to fall ends the
+    // game: no ball, nothing runs, ゲームオーバー; R and a click start again.
+    void theLastBallEndsTheGameAndRorAClickStartsAgain() {
+        QVERIFY(WritePlaySettings(WithBalls(2)));
+        DocumentOf(w)->Replace(Row(12, 30), QString());
+        PlayWindow* play = openPlay();
+        QVERIFY(play);
+        QVERIFY2(play->StatusText().endsWith(QStringLiteral("　ミス 0　残りボール 2")),
+                 qPrintable(play->StatusText()));
+        play->SetSpeedFactor(4);
+        QTest::qWait(static_cast<int>(PlayWindow::ActivationGrace) + 50);
+        // The paddle keeps away from the ball until it is gone.
+        const auto loseBalls = [&] {
+            QTest::keyClick(play, Qt::Key_Space);
+            return QTest::qWaitFor(
+                [&] {
+                    const Game& game = play->CurrentGame();
+                    const double x = game.ball().x < Game::FieldWidth / 2 ? 330 : 30;
+                    QTest::mouseMove(play, QPoint(static_cast<int>(x), 300));
+                    if (game.ball().waiting && !game.over())
+                        QTest::keyClick(play, Qt::Key_Space);
+                    return game.over();
+                },
+                20000);
+        };
+        QVERIFY(loseBalls());
+        const GameStats& s = play->CurrentGame().stats();
+        QVERIFY(s.gameOver);
+        QCOMPARE(s.livesLost, 2);
+        QCOMPARE(play->CurrentGame().ballsLeft(), 0);
+        QVERIFY2(play->StatusText().startsWith(QStringLiteral("ゲームオーバー 時間 ")),
+                 qPrintable(play->StatusText()));
+        QVERIFY(play->StatusText().endsWith(QStringLiteral("　残り 12")));
+        QCOMPARE(play->HintText(), QStringLiteral("R かクリックでもう一度　Esc 閉じる"));
+        QTRY_VERIFY(!play->Animating());
+        const std::int64_t steps = s.steps;
+        QTest::keyClick(play, Qt::Key_Space);
+        QTest::qWait(50);
+        QCOMPARE(play->CurrentGame().stats().steps, steps);
+
+        QTest::keyClick(play, Qt::Key_R);
+        QVERIFY(!play->CurrentGame().over());
+        QCOMPARE(play->CurrentGame().ballsLeft(), 2);
+        QVERIFY(loseBalls());
+        QTest::mouseClick(play, Qt::LeftButton, {}, QPoint(180, 300));
+        QVERIFY(!play->CurrentGame().over());
+        QVERIFY(play->CurrentGame().ball().waiting); // a new game, waiting for the launch
+        QCOMPARE(play->CurrentGame().stats().livesLost, 0);
+
+        // Unlimited balls: the line says nothing of them, as before.
+        QVERIFY(WritePlaySettings(WithBalls(UnlimitedBalls)));
+        QTest::keyClick(play, Qt::Key_R);
+        QCOMPARE(play->CurrentGame().ballsLeft(), std::nullopt);
+        QVERIFY2(play->StatusText().endsWith(QStringLiteral("　ミス 0")),
+                 qPrintable(play->StatusText()));
+    }
+
+    // 上級者 in the play window is the 上級者 of the difficulty window and the
+    // command line: the same seed gives the same game, to the step, with the
+    // player's own paddle speed (the mouse's is unlimited).
+    void autoPlayPlaysAsTheDifficultyWindowsGames() {
+        // A ball fast enough that the player's hand cannot always keep up.
+        GameSettings fast = PresetSettings(GamePreset::Normal);
+        fast.ballSpeed = 1200;
+        QVERIFY(WritePlaySettings(fast));
+        const BrickTable stage = Row(4, 2);
+        DocumentOf(w)->Replace(stage, QString());
+        PlayWindow* play = openPlay();
+        QVERIFY(play);
+        QTest::keyClick(play, Qt::Key_A);
+        QTest::keyClick(play, Qt::Key_R); // a game played by the expert from its start
+        QTest::keyClick(play, Qt::Key_F);
+        QTest::keyClick(play, Qt::Key_F); // 16 times as fast: the same game, sooner
+        QCOMPARE(play->FastForward(), 16);
+        QTRY_VERIFY_WITH_TIMEOUT(play->CurrentGame().over(), 60000);
+        const Game& shown = play->CurrentGame();
+
+        const SimulationOptions analysis = AnalysisOptions(ExpertPlayer(), ReadPlaySettings());
+        Game same(stage, RunGameOptions(analysis, shown.seed()));
+        while (!same.over())
+            same.step();
+        QCOMPARE(shown.stats().steps, same.stats().steps);
+        QCOMPARE(shown.stats().hits, same.stats().hits);
+        QCOMPARE(shown.stats().paddleHits, same.stats().paddleHits);
+        QCOMPARE(shown.stats().livesLost, same.stats().livesLost);
+        QCOMPARE(shown.stats().cleared, same.stats().cleared);
+        QCOMPARE(shown.paddleX(), same.paddleX());
+    }
+
     // A stage with nothing to play: no player and no key sets it running.
     void aStageWithNothingToPlayNeverRuns() {
         DocumentOf(w)->Replace(BrickTable{}, QString());
@@ -257,7 +366,7 @@ class TestPlay : public QObject, protected EditorFixture {
         QVERIFY(play);
         QVERIFY(!play->HintText().startsWith(QStringLiteral("スペースで発射")));
         QTest::keyClick(play, Qt::Key_A);
-        QCOMPARE(play->AutoPlayer(), PlayerKind::Expert);
+        QCOMPARE(AutoKey(play), QStringLiteral("expert"));
         QVERIFY(!play->Animating());
         QTest::keyClick(play, Qt::Key_F);
         QTest::qWait(50);

@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 using namespace dovrane;
@@ -27,11 +28,12 @@ using namespace dovrane::test;
 
 namespace dovrane {
 char* toString(const GameSettings& s) {
-    return QTest::toString(QStringLiteral("%1 px/s, +%2 up to %3x, paddle %4 px")
+    return QTest::toString(QStringLiteral("%1 px/s, +%2 up to %3x, paddle %4 px, %5 balls")
                                .arg(s.ballSpeed)
                                .arg(s.speedUp)
                                .arg(s.speedCap)
-                               .arg(s.paddleWidth));
+                               .arg(s.paddleWidth)
+                               .arg(s.balls));
 }
 } // namespace dovrane
 
@@ -43,11 +45,18 @@ const GameSettings Easy = PresetSettings(GamePreset::Easy);
 const GameSettings Normal = PresetSettings(GamePreset::Normal);
 const GameSettings Hard = PresetSettings(GamePreset::Hard);
 
-// The settings file with the four values as written.
+// The settings file with the values as written; without balls as the
+// program wrote it before there were balls.
 QByteArray Ini(const QByteArray& ballSpeed, const QByteArray& speedUp, const QByteArray& speedCap,
-               const QByteArray& paddleWidth) {
+               const QByteArray& paddleWidth, const std::optional<QByteArray>& balls = {}) {
     return "[play]\nballSpeed=" + ballSpeed + "\nspeedUp=" + speedUp + "\nspeedCap=" + speedCap +
-           "\npaddleWidth=" + paddleWidth + "\n";
+           "\npaddleWidth=" + paddleWidth + "\n" +
+           (balls ? "balls=" + *balls + "\n" : QByteArray());
+}
+
+GameSettings With(GameSettings s, int balls) {
+    s.balls = balls;
+    return s;
 }
 
 // Runs `act` on the settings dialog once it shows (as the modal window), so
@@ -168,6 +177,24 @@ class TestPlaySettings : public QObject, protected EditorFixture {
         row("binary noise", noise, Normal);
         // Qt's reader stops at what it cannot read; the values before stand.
         row("noise after the values", Ini("360", "0.02", "1.5", "48") + noise, Hard);
+
+        // The balls: 1 to 9 or unlimited, as written; anything else, or none,
+        // gives the preset's (the normal one's for rules of one's own).
+        row("balls as the dialog writes them", Ini("360", "0.02", "1.5", "48", "1"), With(Hard, 1));
+        row("nine balls", Ini("240", "0", "1", "80", "9"), With(Easy, 9));
+        row("unlimited balls", Ini("300", "0", "1", "60", "unlimited"),
+            With(Normal, UnlimitedBalls));
+        row("easy, from before there were balls", Ini("240", "0", "1", "80"), Easy);
+        row("own rules, from before there were balls", Ini("250.5", "0.035", "2.25", "70.25"),
+            GameSettings{250.5, 0.035, 2.25, 70.25, 3});
+        for (const char* bad : {"0", "10", "-1", "3.5", "1e0", "Unlimited", "inf", "nan", "", "x",
+                                "99999999999999999999", "@Variant(garbage)"})
+            QTest::addRow("easy, balls \"%s\"", bad)
+                << true << Ini("240", "0", "1", "80", bad) << Easy;
+        row("own rules, bad balls", Ini("300", "0", "1", "70", "0"),
+            GameSettings{300, 0, 1, 70, 3});
+        // A bad value of the ball or the paddle still gives the normal rules.
+        row("bad ball speed, good balls", Ini("nan", "0", "1", "80", "7"), Normal);
     }
     void theFileIsReadAsOutsideInput() {
         QFETCH(bool, file);
@@ -201,6 +228,7 @@ class TestPlaySettings : public QObject, protected EditorFixture {
         auto* speedUp = Field<QDoubleSpinBox>(&d, "speedUp");
         auto* speedCap = Field<QDoubleSpinBox>(&d, "speedCap");
         auto* paddleWidth = Field<QSpinBox>(&d, "paddleWidth");
+        auto* balls = Field<QSpinBox>(&d, "balls");
         QStringList entries;
         for (int i = 0; i < preset->count(); ++i)
             entries << preset->itemText(i);
@@ -211,6 +239,7 @@ class TestPlaySettings : public QObject, protected EditorFixture {
         QCOMPARE(speedUp->text(), QStringLiteral("0.0 %"));
         QCOMPARE(speedCap->text(), QStringLiteral("1.00 倍"));
         QCOMPARE(paddleWidth->text(), QStringLiteral("60 px"));
+        QCOMPARE(balls->text(), QStringLiteral("3"));
         QVERIFY(!speedCap->isEnabled());
         QCOMPARE(Button(&d, QDialogButtonBox::Ok)->text(), QStringLiteral("OK"));
         QCOMPARE(Button(&d, QDialogButtonBox::Cancel)->text(), QStringLiteral("キャンセル"));
@@ -220,6 +249,7 @@ class TestPlaySettings : public QObject, protected EditorFixture {
         QTest::keyClick(preset, Qt::Key_Up);
         QCOMPARE(d.Settings(), Easy);
         QCOMPARE(paddleWidth->text(), QStringLiteral("80 px"));
+        QCOMPARE(balls->text(), QStringLiteral("5"));
         QTest::keyClick(preset, Qt::Key_Down);
         QTest::keyClick(preset, Qt::Key_Down);
         QCOMPARE(d.Settings(), Hard);
@@ -231,6 +261,19 @@ class TestPlaySettings : public QObject, protected EditorFixture {
         QCOMPARE(d.Settings().paddleWidth, 50.0);
         QCOMPARE(preset->currentText(), QStringLiteral("カスタム"));
         Type(paddleWidth, QStringLiteral("48"));
+        QCOMPARE(preset->currentText(), QStringLiteral("むずかしい"));
+        // The balls' lowest value is 無制限; other balls than the preset's
+        // are rules of one's own.
+        balls->setFocus();
+        QTest::keyClick(balls, Qt::Key_Down);
+        QCOMPARE(balls->text(), QStringLiteral("2"));
+        QCOMPARE(preset->currentText(), QStringLiteral("カスタム"));
+        QTest::keyClick(balls, Qt::Key_Down);
+        QTest::keyClick(balls, Qt::Key_Down);
+        QCOMPARE(balls->text(), QStringLiteral("無制限"));
+        QCOMPARE(d.Settings().balls, UnlimitedBalls);
+        QCOMPARE(SettingsProblem(d.Settings()), std::string());
+        Type(balls, QStringLiteral("3"));
         QCOMPARE(preset->currentText(), QStringLiteral("むずかしい"));
         // Custom keeps what the fields show.
         Type(speedUp, QStringLiteral("3.5"));

@@ -351,18 +351,32 @@ QByteArray Figure(double v) {
     return QByteArray::number(v, 'g', 10);
 }
 
-// The rules of play in words: the preset's name when they are one.
+QByteArray BallsText(int balls) {
+    return balls == UnlimitedBalls ? QByteArray("unlimited balls") : Count(balls, "ball", "balls");
+}
+
+// The rules of play in words: the preset's name when the ball and the paddle
+// are one's, and the balls.
 QByteArray SettingsText(const GameSettings& s) {
-    for (const GamePreset p : {GamePreset::Easy, GamePreset::Normal, GamePreset::Hard})
-        if (PresetSettings(p) == s)
-            return QByteArray(PresetName(p)) + " preset";
+    for (const GamePreset p : {GamePreset::Easy, GamePreset::Normal, GamePreset::Hard}) {
+        GameSettings preset = PresetSettings(p);
+        preset.balls = s.balls;
+        if (preset == s)
+            return QByteArray(PresetName(p)) + " preset, " + BallsText(s.balls);
+    }
     QByteArray text = "ball " + Figure(s.ballSpeed) + " px/s, ";
     if (s.speedUp > 0 && s.speedCap > 1)
         text += "+" + Figure(100 * s.speedUp) + "% per paddle contact up to " + Figure(s.speedCap) +
                 "x, ";
     else
         text += "no speed-up, ";
-    return text + "paddle " + Figure(s.paddleWidth) + " px";
+    return text + "paddle " + Figure(s.paddleWidth) + " px, " + BallsText(s.balls);
+}
+
+// A share of the runs: "3 of 20 (15.0%)".
+QByteArray RunsOf(int count, const SimulationResult& r, double share) {
+    return QByteArray::number(count) + " of " + QByteArray::number(r.runs) + " (" +
+           QByteArray::number(100 * share, 'f', 1) + "%)";
 }
 
 // Shows on a terminal how many games are done, once the stage has taken a
@@ -404,22 +418,25 @@ QByteArray Padded(const QByteArray& text, int width) {
 }
 
 // The columns of a row after the name, each as wide as its heading.
-constexpr int ShareWidth = 9, TimeWidth = 12, LostWidth = 10;
+constexpr int ShareWidth = 9, OverWidth = 11, LimitWidth = 12, TimeWidth = 12,
+              ClearedTimeWidth = 14, LostWidth = 10;
 
 } // namespace
 
 QByteArray SimulationTableHeading(const SimulationOptions& options, int rowNameWidth) {
-    return QByteArray(PlayerName(options.player)) + " player, " + SettingsText(options.settings) +
-           ", " + Count(options.runs, "run", "runs") + " per stage, seed " +
-           QByteArray::number(static_cast<qulonglong>(options.seed)) + ", time limit " +
-           LimitClock(options.timeLimitSeconds) + '\n' + Padded("stage", rowNameWidth + 1) +
-           Padded("cleared", ShareWidth) + Padded("10%", TimeWidth) + Padded("median", TimeWidth) +
-           Padded("90%", TimeWidth) + Padded("lost/min", LostWidth) +
+    return QByteArray::fromStdString(options.player.key) + " player, " +
+           SettingsText(options.settings) + ", " + Count(options.runs, "run", "runs") +
+           " per stage, seed " + QByteArray::number(static_cast<qulonglong>(options.seed)) +
+           ", time limit " + LimitClock(options.timeLimitSeconds) + '\n' +
+           Padded("stage", rowNameWidth + 1) + Padded("cleared", ShareWidth) +
+           Padded("game over", OverWidth) + Padded("time limit", LimitWidth) +
+           Padded("10%", TimeWidth) + Padded("median", TimeWidth) + Padded("90%", TimeWidth) +
+           Padded("med. cleared", ClearedTimeWidth) + Padded("lost/min", LostWidth) +
            Padded("removed", ShareWidth) + "last tenth\n";
 }
 
 FileResult SimulateFile(const QString& file, const SimulationOptions& given, bool json, bool force,
-                        std::vector<SimulatedStage>* kept, int rowNameWidth) {
+                        std::vector<SimulatedStage>* kept, int rowNameWidth, FigureCache* cache) {
     StageCheck check;
     FileResult result;
     if (!ReadStrictly(file, force, "not simulated; --force plays what reading stores", check,
@@ -431,8 +448,25 @@ FileResult SimulateFile(const QString& file, const SimulationOptions& given, boo
         progress.emplace(file);
         options.progress = [&progress](int done, int total) { progress->update(done, total); };
     }
-    SimulationResult r = SimulateStage(check.table, options);
+    // Figures kept from an earlier run of the same games are those games'
+    // figures; new ones are kept for the next.
+    std::optional<FiguresRequest> request;
+    std::optional<PlayerFigures> found;
+    if (cache) {
+        request.emplace(check.table, options);
+        found = cache->Find(*request);
+    }
+    SimulationResult r = found ? std::move(found->summary) : SimulateStage(check.table, options);
     progress.reset();
+    if (cache && !found && !r.nothingToPlay && !r.stopped) {
+        PlayerFigures figures = FiguresOf(std::move(r));
+        std::string reason;
+        if (!cache->Store(*request, figures, &reason))
+            result.err +=
+                Message(file, "warning",
+                        "figures not kept in the cache: " + QByteArray::fromStdString(reason));
+        r = std::move(figures.summary);
+    }
     if (r.nothingToPlay) {
         result.status = Failed;
         result.err += Message(file, "error",
@@ -448,19 +482,25 @@ FileResult SimulateFile(const QString& file, const SimulationOptions& given, boo
     if (json) {
         result.out = JsonLine({
             {QStringLiteral("file"), file},
-            {QStringLiteral("player"), QLatin1String(PlayerName(r.player))},
+            {QStringLiteral("player"), QString::fromStdString(r.player)},
             {QStringLiteral("ballSpeed"), r.settings.ballSpeed},
             {QStringLiteral("speedUp"), r.settings.speedUp},
             {QStringLiteral("speedCap"), r.settings.speedCap},
             {QStringLiteral("paddleWidth"), r.settings.paddleWidth},
+            {QStringLiteral("balls"), r.settings.balls == UnlimitedBalls
+                                          ? QJsonValue(QStringLiteral("unlimited"))
+                                          : QJsonValue(r.settings.balls)},
             {QStringLiteral("runs"), r.runs},
             {QStringLiteral("seed"), QString::number(options.seed)},
             {QStringLiteral("timeLimitSeconds"), options.timeLimitSeconds},
             {QStringLiteral("clearedRuns"), r.clearedRuns},
             {QStringLiteral("clearedShare"), r.clearedShare},
+            {QStringLiteral("gameOverShare"), r.gameOverShare},
+            {QStringLiteral("timeLimitShare"), r.timeLimitShare},
             {QStringLiteral("p10ClearSeconds"), Seconds(r.p10ClearSeconds)},
             {QStringLiteral("medianClearSeconds"), Seconds(r.medianClearSeconds)},
             {QStringLiteral("p90ClearSeconds"), Seconds(r.p90ClearSeconds)},
+            {QStringLiteral("medianClearSecondsOfCleared"), Seconds(r.medianClearSecondsOfCleared)},
             {QStringLiteral("ballsLostPerMinute"), r.ballsLostPerMinute},
             {QStringLiteral("hardnessRemovedShare"), r.hardnessRemovedShare},
             {QStringLiteral("lastTenthSeconds"), Seconds(r.lastTenthSeconds)},
@@ -474,25 +514,34 @@ FileResult SimulateFile(const QString& file, const SimulationOptions& given, boo
         auto share = [](double v) { return QByteArray::number(100 * v, 'f', 1) + '%'; };
         result.out = Padded(Shown(file) + ':', rowNameWidth + 1) +
                      Padded(share(r.clearedShare), ShareWidth) +
+                     Padded(share(r.gameOverShare), OverWidth) +
+                     Padded(share(r.timeLimitShare), LimitWidth) +
                      Padded(ClockOrBeyond(r.p10ClearSeconds, limit), TimeWidth) +
                      Padded(ClockOrBeyond(r.medianClearSeconds, limit), TimeWidth) +
                      Padded(ClockOrBeyond(r.p90ClearSeconds, limit), TimeWidth) +
+                     Padded(r.medianClearSecondsOfCleared ? Clock(*r.medianClearSecondsOfCleared)
+                                                          : QByteArray("-"),
+                            ClearedTimeWidth) +
                      Padded(QByteArray::number(r.ballsLostPerMinute, 'f', 2), LostWidth) +
                      Padded(share(r.hardnessRemovedShare), ShareWidth) +
                      (r.lastTenthSeconds ? Clock(*r.lastTenthSeconds) : QByteArray("-")) + '\n';
     } else {
         const double limit = options.timeLimitSeconds;
         QByteArray& out = result.out;
-        out += Shown(file) + ": " + Count(r.runs, "run", "runs") + ", " + PlayerName(r.player) +
-               " player, " + SettingsText(r.settings) + ", seed " +
-               QByteArray::number(static_cast<qulonglong>(options.seed)) + ", time limit " +
-               LimitClock(limit) + '\n';
-        out += "  cleared: " + QByteArray::number(r.clearedRuns) + " of " +
-               QByteArray::number(r.runs) + " (" +
-               QByteArray::number(100 * r.clearedShare, 'f', 1) + "%)\n";
+        out += Shown(file) + ": " + Count(r.runs, "run", "runs") + ", " +
+               QByteArray::fromStdString(r.player) + " player, " + SettingsText(r.settings) +
+               ", seed " + QByteArray::number(static_cast<qulonglong>(options.seed)) +
+               ", time limit " + LimitClock(limit) + '\n';
+        out += "  cleared: " + RunsOf(r.clearedRuns, r, r.clearedShare) + '\n';
+        out += "  not cleared: game over " + RunsOf(r.gameOverRuns, r, r.gameOverShare) +
+               ", time limit " +
+               RunsOf(r.runs - r.clearedRuns - r.gameOverRuns, r, r.timeLimitShare) + '\n';
         out += "  time to clear: 10% " + ClockOrBeyond(r.p10ClearSeconds, limit) + ", median " +
                ClockOrBeyond(r.medianClearSeconds, limit) + ", 90% " +
-               ClockOrBeyond(r.p90ClearSeconds, limit) + '\n';
+               ClockOrBeyond(r.p90ClearSeconds, limit) + "; median of the runs that cleared " +
+               (r.medianClearSecondsOfCleared ? Clock(*r.medianClearSecondsOfCleared)
+                                              : QByteArray("none, no run cleared")) +
+               '\n';
         out +=
             "  balls lost: " + QByteArray::number(r.ballsLostPerMinute, 'f', 2) + " per minute\n";
         out += "  hardness removed: " + QByteArray::number(100 * r.hardnessRemovedShare, 'f', 1) +

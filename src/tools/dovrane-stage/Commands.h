@@ -2,6 +2,7 @@
 // runs it over many files on all processors.
 #pragma once
 
+#include "FigureCache.h"
 #include "Simulate.h"
 #include "StageRender.h"
 
@@ -98,10 +99,12 @@ struct SimulatedStage {
     SimulationResult result;
 };
 // With rowNameWidth above 0 the text is one row of a table, the name padded
-// to that width, under the lines of SimulationTableHeading.
+// to that width, under the lines of SimulationTableHeading. With a cache, the
+// figures kept there for the same stage and options are taken without a
+// game, and figures played are kept there (a warning when they cannot be).
 FileResult SimulateFile(const QString& file, const SimulationOptions& options, bool json,
                         bool force = false, std::vector<SimulatedStage>* kept = nullptr,
-                        int rowNameWidth = 0);
+                        int rowNameWidth = 0, FigureCache* cache = nullptr);
 // What every row of the table shares (the player, the rules, the runs),
 // and the names of its columns.
 QByteArray SimulationTableHeading(const SimulationOptions& options, int rowNameWidth);

@@ -1,5 +1,6 @@
 // What simulate writes besides its report: the figures per brick as CSV, a
-// heat map of when the bricks fall, and the difficulty curve of a set.
+// heat map of when the bricks fall, and the difficulty curve of a set with
+// its clear rate.
 #include "Commands.h"
 
 #include "Game.h"
@@ -149,7 +150,8 @@ QImage Heatmap(const std::vector<SimulatedStage>& stages) {
 
 QImage DifficultyChart(const std::vector<SimulatedStage>& stages) {
     constexpr int Width = 720, Height = 400;
-    constexpr int Left = 76, Right = 16, Top = 36, Bottom = 48;
+    constexpr int Left = 76, Right = 52, Top = 36, Bottom = 48;
+    const QColor rateColor(220, 110, 20);
     QImage image(Width, Height, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
@@ -182,9 +184,17 @@ QImage DifficultyChart(const std::vector<SimulatedStage>& stages) {
 
     painter.setPen(Qt::black);
     const QString player =
-        stages.empty() ? QString() : QLatin1String(PlayerName(stages.front().result.player));
-    painter.drawText(QRect(0, 4, Width, Top - 8), Qt::AlignCenter,
-                     QStringLiteral("Time to clear, %1 player: median, 10-90 % band").arg(player));
+        stages.empty() ? QString() : QString::fromStdString(stages.front().result.player);
+    painter.drawText(
+        QRect(0, 4, Width, Top - 8), Qt::AlignCenter,
+        QStringLiteral("Time to clear, %1 player: median, 10-90 % band; clear rate").arg(player));
+    // The clear rate's scale on the right, 0 to 100 % on the time's grid
+    // lines (the times keep a twentieth above their top line).
+    auto rateY = [&](double share) { return Top + plotHeight * (1 - share / 1.05); };
+    painter.setPen(rateColor);
+    for (int k = 0; k <= 4; ++k)
+        painter.drawText(QRectF(Width - Right + 4, rateY(k / 4.0) - 8, Right - 4, 16),
+                         Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("%1%").arg(k * 25));
     // Axes and a few times along the side.
     painter.setPen(QColor(200, 200, 200));
     for (int k = 0; k <= 4; ++k) {
@@ -231,6 +241,18 @@ QImage DifficultyChart(const std::vector<SimulatedStage>& stages) {
         painter.setBrush(QColor(20, 60, 160));
         for (const QPointF& p : median)
             painter.drawEllipse(p, 3, 3);
+
+        // The share of runs that cleared, on the right-hand scale.
+        QPolygonF rate;
+        for (int i = 0; i < n; ++i)
+            rate << QPointF(xOf(i), rateY(stages[static_cast<std::size_t>(i)].result.clearedShare));
+        painter.setPen(QPen(rateColor, 2, Qt::DashLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPolyline(rate);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(rateColor);
+        for (const QPointF& p : rate)
+            painter.drawRect(QRectF(p.x() - 3, p.y() - 3, 6, 6));
     }
     // The stages along the bottom: their numbers, and the names where they fit.
     painter.setPen(Qt::black);
@@ -244,7 +266,8 @@ QImage DifficultyChart(const std::vector<SimulatedStage>& stages) {
                              Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip, label);
     }
     painter.drawText(QRect(Left, Height - 20, plotWidth, 16), Qt::AlignCenter,
-                     QStringLiteral("stage (in order); the dashed line is the time limit"));
+                     QStringLiteral("stage (in order); the red dashed line is the time limit, the "
+                                    "orange one the clear rate"));
     painter.end();
     return image;
 }

@@ -1,6 +1,7 @@
 // dovrane-stage: check, render, format, export and simulate stage files from
 // the command line. A QCoreApplication: it needs no display.
 #include "Commands.h"
+#include "PlayerRegistry.h"
 
 #include <QBuffer>
 #include <QCommandLineParser>
@@ -54,6 +55,7 @@ constexpr int MaxRuns = 1000000;
 constexpr double MinTimeLimit = 0.001;
 constexpr double MaxTimeLimit = 1e7;
 
+// The top help; %1 stands for the registry's players.
 const QString TopDescription = QStringLiteral(
     "Check, render, format, export and simulate Dovrane stage files.\n"
     "\n"
@@ -70,9 +72,10 @@ const QString TopDescription = QStringLiteral(
     "      print the bricks of each stage\n"
     "  simulate [--runs N] [--seed S] [--time-limit SECONDS] [--player PLAYER]\n"
     "           [--preset PRESET] [--ball-speed PX] [--speed-up PERCENT]\n"
-    "           [--speed-cap TIMES] [--paddle-width PX] [--json] [--bricks CSV]\n"
-    "           [--heatmap PNG] [--chart PNG] [--overwrite] [--force] FILE|FOLDER...\n"
-    "      play each stage many times with a player (random, casual, expert) and sum\n"
+    "           [--speed-cap TIMES] [--paddle-width PX] [--balls N|unlimited] [--json]\n"
+    "           [--cache] [--bricks CSV] [--heatmap PNG] [--chart PNG] [--overwrite]\n"
+    "           [--force] FILE|FOLDER...\n"
+    "      play each stage many times with a player (%1) and sum\n"
     "      up how it plays over all runs\n"
     "Every command also takes -h, --help and -v, --version.\n"
     "\n"
@@ -327,18 +330,32 @@ bool NumberOf(const QCommandLineParser& parser, const QCommandLineOption& option
     return ok;
 }
 
+// --player's help: each player of the registry with what it is.
+QString PlayerHelp() {
+    QStringList players;
+    for (const PlayerRegistry::Entry& e : Players().All())
+        players << QStringLiteral("%1 (%2%3)")
+                       .arg(QString::fromStdString(e->key),
+                            e->key == DefaultPlayerKey ? QStringLiteral("the default: ")
+                                                       : QString(),
+                            QString::fromStdString(e->summary));
+    return QStringLiteral("Who plays: %1.").arg(players.join(QStringLiteral(", ")));
+}
+
 int Simulate(const QStringList& args) {
     CommandLine cl(
         QStringLiteral("simulate"),
         QStringLiteral(
-            "Plays each stage N times with a player, each run until the stage is cleared\n"
-            "or the time limit of game time passes, at full speed on all processors, and\n"
-            "prints over all runs: the share that cleared, the 10 %, median and 90 % time\n"
-            "to clear (\"> LIMIT\" where it falls on runs that did not clear), the balls\n"
-            "lost per minute, the share of the hardness removed and the median time spent\n"
-            "on the last tenth of it. The same seed gives the same figures. A folder\n"
-            "stands for its .DAT files by name; several stages give one row each under\n"
-            "one heading. A stage with nothing to play is an error.") +
+            "Plays each stage N times with a player, each run until the stage is cleared,\n"
+            "the balls run out (game over) or the time limit of game time passes, at full\n"
+            "speed on all processors, and prints over all runs: the share that cleared,\n"
+            "the shares that ended in game over and at the time limit, the 10 %, median\n"
+            "and 90 % time to clear (\"> LIMIT\" where it falls on runs that did not\n"
+            "clear) and the median of the runs that cleared, the balls lost per minute,\n"
+            "the share of the hardness removed and the median time spent on the last\n"
+            "tenth of it. The same seed gives the same figures. A folder stands for its\n"
+            ".DAT files by name; several stages give one row each under one heading. A\n"
+            "stage with nothing to play is an error.") +
             Strict);
     const QCommandLineOption runs(QStringLiteral("runs"),
                                   QStringLiteral("Runs per stage, 1 to %1.").arg(MaxRuns),
@@ -350,15 +367,13 @@ int Simulate(const QStringList& args) {
         QStringLiteral("time-limit"),
         QStringLiteral("Game time per run, in seconds, from 0.001 to 10000000 (default 7200)."),
         QStringLiteral("SECONDS"), QStringLiteral("7200"));
-    const QCommandLineOption player(
-        QStringLiteral("player"),
-        QStringLiteral("Who plays: random, casual (the default) or expert."),
-        QStringLiteral("PLAYER"), QStringLiteral("casual"));
+    const QCommandLineOption player(QStringLiteral("player"), PlayerHelp(),
+                                    QStringLiteral("PLAYER"), QString::fromUtf8(DefaultPlayerKey));
     const QCommandLineOption preset(
         QStringLiteral("preset"),
-        QStringLiteral("The rules of play: easy (240 px/s, paddle 80 px), normal (the default: "
-                       "300 px/s, paddle 60 px) or hard (360 px/s, paddle 48 px, +2 % per "
-                       "paddle contact up to 1.5 times)."),
+        QStringLiteral("The rules of play: easy (240 px/s, paddle 80 px, 5 balls), normal (the "
+                       "default: 300 px/s, paddle 60 px, 3 balls) or hard (360 px/s, paddle 48 "
+                       "px, +2 % per paddle contact up to 1.5 times, 3 balls)."),
         QStringLiteral("PRESET"), QStringLiteral("normal"));
     const QCommandLineOption ballSpeed(
         QStringLiteral("ball-speed"),
@@ -384,8 +399,19 @@ int Simulate(const QStringList& args) {
             .arg(MinPaddleWidth)
             .arg(MaxPaddleWidth),
         QStringLiteral("PX"));
+    const QCommandLineOption balls(
+        QStringLiteral("balls"),
+        QStringLiteral("Balls per game, 1 to %1, or unlimited, in place of the preset's: when "
+                       "the last one falls the run is over.")
+            .arg(MaxBalls),
+        QStringLiteral("N|unlimited"));
     const QCommandLineOption json(QStringLiteral("json"),
                                   QStringLiteral("One JSON object per file, one per line."));
+    const QCommandLineOption cache(
+        QStringLiteral("cache"),
+        QStringLiteral("Take a stage's figures from the cache of figures that the editor keeps "
+                       "($XDG_CACHE_HOME/dovrane, or ~/.cache/dovrane) when the same games were "
+                       "played before, and keep new ones there."));
     const QCommandLineOption bricks(
         QStringLiteral("bricks"),
         QStringLiteral("Write a CSV file with one row per brick: file, slot, column, row, "
@@ -408,7 +434,8 @@ int Simulate(const QStringList& args) {
                        "of this command (--bricks); never an input file."));
     const QCommandLineOption force = ForceOption(QStringLiteral("play it"));
     cl.parser().addOptions({runs, seed, limit, player, preset, ballSpeed, speedUp, speedCap,
-                            paddleWidth, json, bricks, heatmap, chart, overwrite, force});
+                            paddleWidth, balls, json, cache, bricks, heatmap, chart, overwrite,
+                            force});
     if (const int status = cl.parse(args); status >= 0)
         return status;
     const QCommandLineParser& p = cl.parser();
@@ -430,10 +457,10 @@ int Simulate(const QStringList& args) {
         return cl.usage(QStringLiteral("--time-limit takes seconds from 0.001 to 10000000, "
                                        "not '%1'")
                             .arg(p.value(limit)));
-    const std::optional<PlayerKind> who = PlayerFromName(p.value(player).toStdString());
+    const PlayerRegistry::Entry who = Players().Find(p.value(player).toStdString());
     if (!who)
-        return cl.usage(QStringLiteral("--player takes random, casual or expert, not '%1'")
-                            .arg(p.value(player)));
+        return cl.usage(QStringLiteral("--player takes %1, not '%2'")
+                            .arg(QString::fromStdString(Players().Keys()), p.value(player)));
     options.player = *who;
     const std::optional<GamePreset> rules = PresetFromName(p.value(preset).toStdString());
     if (!rules)
@@ -464,6 +491,21 @@ int Simulate(const QStringList& args) {
             return cl.usage(QStringLiteral("--%1: %2, not '%3'")
                                 .arg(option->names().constFirst(), range, p.value(*option)));
         }
+    }
+    if (p.isSet(balls)) {
+        // "0" is no number of balls: unlimited is spelt out.
+        const QString given = p.value(balls);
+        bool number = false;
+        const int n = given.toInt(&number);
+        options.settings.balls = given == QLatin1String("unlimited") ? UnlimitedBalls
+                                 : number && n >= 1                  ? n
+                                                                     : -1;
+        if (!SettingsProblem(options.settings).empty())
+            return cl.usage(
+                QStringLiteral("--balls takes a whole number from 1 to %1 or unlimited, "
+                               "not '%2'")
+                    .arg(MaxBalls)
+                    .arg(given));
     }
     if (options.settings.speedUp > 0 && options.settings.speedCap <= 1)
         return cl.usage(QStringLiteral("--speed-up has no effect with a speed cap of 1: give "
@@ -519,12 +561,23 @@ int Simulate(const QStringList& args) {
         Print(stdout, QString::fromUtf8(SimulationTableHeading(options, rowNameWidth)));
         std::fflush(stdout);
     }
+    std::optional<FigureCache> figures;
+    if (p.isSet(cache)) {
+        figures.emplace(FigureCache::DefaultFolder());
+        if (const std::string problem = figures->Problem(); !problem.empty()) {
+            Print(stderr, QString::fromUtf8(Shown(QString::fromStdString(figures->Folder()))) +
+                              QStringLiteral(": warning: not used as the cache of figures: ") +
+                              QString::fromStdString(problem) + u'\n');
+            figures.reset();
+        }
+    }
     std::vector<SimulatedStage> kept;
     // Each stage uses all processors by itself: the files go one after the other.
     int status = ForEachFile(
         files,
         [&](const QString& f) {
-            return SimulateFile(f, options, asJson, forced, keep ? &kept : nullptr, rowNameWidth);
+            return SimulateFile(f, options, asJson, forced, keep ? &kept : nullptr, rowNameWidth,
+                                figures ? &*figures : nullptr);
         },
         Files::InTurn);
     // No stage played: there is nothing to draw, and the outputs stay as
@@ -587,7 +640,7 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setApplicationVersion(QStringLiteral(DOVRANE_VERSION));
 
     QCommandLineParser top;
-    top.setApplicationDescription(TopDescription);
+    top.setApplicationDescription(TopDescription.arg(QString::fromStdString(Players().Keys())));
     const QCommandLineOption help = top.addHelpOption();
     const QCommandLineOption version = top.addVersionOption();
     top.addPositionalArgument(QStringLiteral("command"),
