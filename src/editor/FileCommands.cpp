@@ -5,6 +5,7 @@
 
 #include "Messages.h"
 #include "Recovery.h"
+#include "StageDocument.h"
 
 #include <QDir>
 #include <QDragEnterEvent>

@@ -1,6 +1,7 @@
 #include "Recovery.h"
 
 #include "Handover.h"
+#include "NativeName.h"
 #include "StageDocument.h"
 #include "StageFile.h"
 #include "StateFiles.h"
@@ -30,10 +31,6 @@ const QByteArray InfoMagic = QByteArrayLiteral("dovrane-recovery 1");
 
 QString FileOf(const QString& id, const char* suffix) {
     return StateFolder() + QLatin1Char('/') + id + QLatin1String(suffix);
-}
-
-std::string NativeName(const QString& path) {
-    return QFile::encodeName(path).toStdString();
 }
 
 // Ids are what QUuid writes; anything else in the folder is not ours.

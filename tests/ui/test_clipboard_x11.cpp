@@ -62,8 +62,7 @@ class TestClipboardX11 : public QObject, protected EditorFixture {
 
     void init() {
         QVERIFY(OpenEditor());
-        Module1::CurrentColor = 0x00FFFFFF;
-        Module1::CurrentHardness = 2;
+        Module1::SetBrush({0x00FFFFFF, 2});
     }
 
     void cleanup() {
