@@ -3,7 +3,7 @@
 #include "Clock.h"
 #include "ColorRamp.h"
 #include "Handover.h"
-#include "PlaySettingsDialog.h"
+#include "StageRules.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -44,9 +44,11 @@ QString TimeOrBeyond(const std::optional<double>& seconds, double limit) {
     return QStringLiteral("> ") + QString::fromStdString(ClockText(static_cast<long long>(limit)));
 }
 
-QString SettingsText(const GameSettings& s) {
-    return QStringLiteral("試遊の設定: ボール %1 px/s、加速 %2 %（上限 %3 倍）、パドル %4 px、"
-                          "ボールの数 %5")
+// The rules the figures are of, and where they come from.
+QString SettingsText(const GameSettings& s, bool fromSetFile) {
+    return QStringLiteral("%1: ボール %2 px/s、加速 %3 %（上限 %4 倍）、パドル %5 px、"
+                          "ボールの数 %6")
+        .arg(fromSetFile ? QStringLiteral("dovrane-set.json の規則") : QStringLiteral("試遊の設定"))
         .arg(s.ballSpeed)
         .arg(s.speedUp * 100)
         .arg(s.speedCap)
@@ -223,13 +225,15 @@ bool AnalysisWindow::PlayerShown(int player) const {
     return !players_[std::size_t(player)]->forComparison || showRandom_->isChecked();
 }
 
-void AnalysisWindow::SetStage(const BrickTable& table) {
+void AnalysisWindow::SetStage(const BrickTable& table, const QString& path) {
     table_ = table;
+    path_ = path;
     restartTimer_->start();
 }
 
-void AnalysisWindow::SetStageNow(const BrickTable& table) {
+void AnalysisWindow::SetStageNow(const BrickTable& table, const QString& path) {
     table_ = table;
+    path_ = path;
     restartTimer_->stop();
     Restart();
 }
@@ -282,7 +286,9 @@ void AnalysisWindow::hideEvent(QHideEvent* event) {
 void AnalysisWindow::Restart() {
     StopGames();
     restartTimer_->stop();
-    settings_ = ReadPlaySettings();
+    const StageRules rules = RulesForStage(path_);
+    settings_ = rules.settings;
+    setRules_ = rules.fromSetFile;
     key_ = StageKey(table_, settings_);
     hasFigures_.assign(players_.size(), false);
     shown_.assign(players_.size(), {});
@@ -430,7 +436,7 @@ void AnalysisWindow::ShowFigures() {
     const bool nothing = nothingToPlay_;
     status_->setText(nothing ? QStringLiteral("ブロックがありません") : QString());
     figures_->setVisible(!nothing);
-    settingsText_->setText(SettingsText(settings_));
+    settingsText_->setText(SettingsText(settings_, setRules_));
     for (int c = 0; c < Columns(); ++c) {
         const bool shown = PlayerShown(c);
         headers_[std::size_t(c)]->setVisible(shown);

@@ -41,12 +41,15 @@ class AnalysisWindow : public QWidget {
     // Stops the games at once: a running game ends at its next step.
     ~AnalysisWindow() override;
 
-    // The stage to analyse from now on, with the rules of 試遊の設定 as they
-    // are stored now; the games start after RestartDelay, or at once with
+    // The stage to analyse from now on, and the path of its file, with the
+    // rules for it as they are now (RulesForStage: its folder's set file's,
+    // or 試遊の設定); the games start after RestartDelay, or at once with
     // SetStageNow. A stage seen before shows its figures without a game.
-    void SetStage(const BrickTable& table);
-    void SetStageNow(const BrickTable& table);
+    void SetStage(const BrickTable& table, const QString& path = {});
+    void SetStageNow(const BrickTable& table, const QString& path = {});
 
+    // The rules the figures are of (RulesForStage at the last restart).
+    const GameSettings& Rules() const { return settings_; }
     // Whether games of the current stage are being played.
     bool Running() const;
     // Games finished since the window opened (for those who count them).
@@ -97,7 +100,9 @@ class AnalysisWindow : public QWidget {
     CallInbox* calls_ = nullptr; // the pool's results, back on the window's thread
     QTimer* restartTimer_ = nullptr;
     BrickTable table_{};
+    QString path_;
     GameSettings settings_;
+    bool setRules_ = false; // settings_ are a set file's
     std::uint64_t key_ = 0;
     bool nothingToPlay_ = true;
     std::shared_ptr<Job> job_; // null when no games run

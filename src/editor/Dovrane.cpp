@@ -345,7 +345,7 @@ void Dovrane::play_Click() {
 }
 
 void Dovrane::playSettings_Click() {
-    PlaySettingsDialog dialog(this);
+    PlaySettingsDialog dialog(this, stage_->CurrentPath());
     if (dialog.exec() == QDialog::Accepted)
         workspace_->PlayRulesChanged();
 }

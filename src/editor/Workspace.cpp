@@ -72,7 +72,7 @@ void Workspace::StageChanged(StageDocument::Change how) {
     // Every change of the stage, an edit, undo, Open or Clear All, restarts
     // the difficulty window's games after its short pause.
     if (analysisWindow_ && analysisWindow_->isVisible())
-        analysisWindow_->SetStage(document_->Table());
+        analysisWindow_->SetStage(document_->Table(), document_->CurrentPath());
 }
 
 void Workspace::SetTool(ToolKind kind) {
@@ -120,7 +120,9 @@ void Workspace::Play() {
     if (playWindow_) {
         playWindow_->Restart();
     } else {
-        playWindow_ = new PlayWindow(&editor_, [this] { return document_->Table(); });
+        playWindow_ = new PlayWindow(
+            &editor_, [this] { return document_->Table(); },
+            [this] { return document_->CurrentPath(); });
         PlaceWindow(*playWindow_, QStringLiteral("play"));
     }
     playWindow_->show();
@@ -140,11 +142,11 @@ void Workspace::ShowAnalysis() {
             emit HeatMapChanged(HeatMapShown());
         });
         // Placed once it shows its texts, at the size it keeps.
-        analysisWindow_->SetStageNow(document_->Table());
+        analysisWindow_->SetStageNow(document_->Table(), document_->CurrentPath());
         analysisWindow_->adjustSize();
         PlaceWindow(*analysisWindow_, QStringLiteral("analysis"));
     } else if (!analysisWindow_->isVisible()) {
-        analysisWindow_->SetStageNow(document_->Table());
+        analysisWindow_->SetStageNow(document_->Table(), document_->CurrentPath());
     }
     analysisWindow_->show();
     analysisWindow_->raise();
@@ -166,7 +168,7 @@ bool Workspace::HeatMapShown() const {
 void Workspace::PlayRulesChanged() {
     // The difficulty figures are measured with these rules too.
     if (analysisWindow_ && analysisWindow_->isVisible())
-        analysisWindow_->SetStageNow(document_->Table());
+        analysisWindow_->SetStageNow(document_->Table(), document_->CurrentPath());
 }
 
 void Workspace::CloseWindows() {

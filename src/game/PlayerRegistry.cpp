@@ -23,6 +23,8 @@ std::string Number(double v, int digits = 3) {
     return std::string(text, end);
 }
 
+} // namespace
+
 bool KeyIsWellFormed(std::string_view key) {
     if (key.empty() || key.size() > MaxKeyLength || key.front() < 'a' || key.front() > 'z')
         return false;
@@ -30,8 +32,6 @@ bool KeyIsWellFormed(std::string_view key) {
         return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
     });
 }
-
-} // namespace
 
 // The players every registry starts with: one entry each, a new one at the
 // end (the registry lists the ones kept for comparison last).

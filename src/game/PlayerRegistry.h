@@ -46,6 +46,10 @@ const PlayerRecord& RandomPlayer();
 // heat map shows.
 inline constexpr std::string_view DefaultPlayerKey = "casual";
 
+// Whether a key is spelt as PlayerRecord::key must be (files name players
+// by it before the player is known).
+bool KeyIsWellFormed(std::string_view key);
+
 // Empty when the record can join a registry (its key well formed, a
 // caption, parameters that PlayerProblem accepts); else what is wrong.
 std::string PlayerRecordProblem(const PlayerRecord& record);

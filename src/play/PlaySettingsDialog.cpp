@@ -1,102 +1,30 @@
 #include "PlaySettingsDialog.h"
 
+#include "SetRulesNote.h"
+#include "StageRules.h"
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QSettings>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
 #include <cmath>
-#include <optional>
 
 namespace dovrane {
 
 namespace {
 
-// Where each rule is kept in the settings file.
-constexpr const char* BallSpeedKey = "play/ballSpeed";     // px/s
-constexpr const char* SpeedUpKey = "play/speedUp";         // 0.02: 2 % per contact
-constexpr const char* SpeedCapKey = "play/speedCap";       // times the ball speed
-constexpr const char* PaddleWidthKey = "play/paddleWidth"; // px
-constexpr const char* BallsKey = "play/balls";             // 1 to 9, or "unlimited"
-constexpr QLatin1String UnlimitedText("unlimited");
-
 // The presets of the list's first entries, in its order.
 constexpr GamePreset ListedPresets[] = {GamePreset::Easy, GamePreset::Normal, GamePreset::Hard};
 
-std::optional<double> ReadNumber(const QSettings& settings, const char* key) {
-    const QVariant value = settings.value(QLatin1String(key));
-    if (!value.isValid())
-        return std::nullopt;
-    bool ok = false;
-    const double number = value.toDouble(&ok);
-    if (!ok)
-        return std::nullopt;
-    return number;
-}
-
-// The stored balls, if they are a number of balls the rules take.
-std::optional<int> ReadBalls(const QSettings& settings) {
-    const QString text = settings.value(QLatin1String(BallsKey)).toString();
-    if (text == UnlimitedText)
-        return UnlimitedBalls;
-    bool ok = false;
-    const int balls = text.toInt(&ok);
-    if (!ok || balls < 1 || balls > MaxBalls)
-        return std::nullopt;
-    return balls;
-}
-
-// The balls of the preset whose other rules these are, else the normal
-// preset's.
-int PresetBalls(const GameSettings& settings) {
-    for (const GamePreset p : ListedPresets) {
-        GameSettings preset = PresetSettings(p);
-        preset.balls = settings.balls;
-        if (preset == settings)
-            return PresetSettings(p).balls;
-    }
-    return PresetSettings(GamePreset::Normal).balls;
-}
-
 } // namespace
 
-GameSettings ReadPlaySettings() {
-    const QSettings stored;
-    const auto ballSpeed = ReadNumber(stored, BallSpeedKey);
-    const auto speedUp = ReadNumber(stored, SpeedUpKey);
-    const auto speedCap = ReadNumber(stored, SpeedCapKey);
-    const auto paddleWidth = ReadNumber(stored, PaddleWidthKey);
-    if (!ballSpeed || !speedUp || !speedCap || !paddleWidth)
-        return PresetSettings(GamePreset::Normal);
-    GameSettings settings{*ballSpeed, *speedUp, *speedCap, *paddleWidth};
-    const std::optional<int> balls = ReadBalls(stored);
-    settings.balls = balls ? *balls : PresetBalls(settings);
-    if (!SettingsProblem(settings).empty())
-        return PresetSettings(GamePreset::Normal);
-    return settings;
-}
-
-bool WritePlaySettings(const GameSettings& settings) {
-    if (!SettingsProblem(settings).empty())
-        return false;
-    QSettings stored;
-    stored.setValue(QLatin1String(BallSpeedKey), settings.ballSpeed);
-    stored.setValue(QLatin1String(SpeedUpKey), settings.speedUp);
-    stored.setValue(QLatin1String(SpeedCapKey), settings.speedCap);
-    stored.setValue(QLatin1String(PaddleWidthKey), settings.paddleWidth);
-    stored.setValue(QLatin1String(BallsKey), settings.balls == UnlimitedBalls
-                                                 ? QVariant(QString(UnlimitedText))
-                                                 : QVariant(settings.balls));
-    stored.sync();
-    return true;
-}
-
-PlaySettingsDialog::PlaySettingsDialog(QWidget* owner) : QDialog(owner) {
+PlaySettingsDialog::PlaySettingsDialog(QWidget* owner, const QString& stagePath)
+    : QDialog(owner), stagePath_(stagePath) {
     setObjectName(QStringLiteral("PlaySettingsDialog"));
     setWindowTitle(QStringLiteral("試遊の設定"));
 
@@ -162,6 +90,15 @@ PlaySettingsDialog::PlaySettingsDialog(QWidget* owner) : QDialog(owner) {
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     SetSettings(ReadPlaySettings());
+    const StageRules rules = RulesForStage(stagePath);
+    if ((setRules_ = SetRulesNote::Create(rules, this))) {
+        layout->insertWidget(0, setRules_);
+        setSettings_ = rules.setRules;
+        if (rules.setGivesRules && !rules.ownChosen)
+            ShowOwnRules(false);
+        connect(setRules_, &SetRulesNote::OwnChosenChanged, this,
+                &PlaySettingsDialog::ShowOwnRules);
+    }
     connect(preset_, &QComboBox::activated, this, &PlaySettingsDialog::ChoiceChosen);
     connect(ballSpeed_, &QSpinBox::valueChanged, this, &PlaySettingsDialog::FieldChanged);
     connect(speedUp_, &QDoubleSpinBox::valueChanged, this, &PlaySettingsDialog::FieldChanged);
@@ -208,12 +145,29 @@ void PlaySettingsDialog::FieldChanged() {
     if (filling_)
         return;
     // The cap matters only while the ball speeds up.
-    speedCap_->setEnabled(speedUp_->value() > 0);
+    speedCap_->setEnabled(!fixed_ && speedUp_->value() > 0);
     preset_->setCurrentIndex(CurrentChoice());
 }
 
+void PlaySettingsDialog::ShowOwnRules(bool own) {
+    if (own == !fixed_)
+        return;
+    if (!own)
+        own_ = Settings();
+    fixed_ = !own;
+    SetSettings(own ? own_ : setSettings_);
+    for (QWidget* field :
+         std::initializer_list<QWidget*>{preset_, ballSpeed_, speedUp_, paddleWidth_, balls_})
+        field->setEnabled(own);
+    FieldChanged();
+}
+
 void PlaySettingsDialog::accept() {
-    WritePlaySettings(Settings());
+    // The set file's rules shown are not one's own: those stay as stored.
+    if (!fixed_)
+        WritePlaySettings(Settings());
+    if (setRules_ && setRules_->OffersOwn())
+        ChooseOwnRules(stagePath_, setRules_->OwnChosen());
     QDialog::accept();
 }
 

@@ -1,11 +1,12 @@
-// The rules the play window plays by (ball speed, speed-up, paddle width,
-// balls), kept between runs in the user's settings, and the dialog that sets
-// them.
+// The dialog that sets the rules the play window plays by (ball speed,
+// speed-up, paddle width, balls), which PlaySettings.h keeps between runs.
 #pragma once
 
 #include "GameSettings.h"
+#include "PlaySettings.h"
 
 #include <QDialog>
+#include <QString>
 
 class QComboBox;
 class QDoubleSpinBox;
@@ -13,19 +14,11 @@ class QSpinBox;
 
 namespace dovrane {
 
-// The rules as last confirmed in the dialog, from QSettings. The settings
-// file is outside input: a value of the ball, the speed-up or the paddle
-// that is missing, not a number or out of range (SettingsProblem) gives the
-// normal preset for all of them, never a mix of stored and default values.
-// The balls are 1 to 9 or "unlimited"; missing (a file from before there
-// were balls) or anything else, they are the balls of the preset that the
-// other rules are, or the normal preset's for rules of one's own.
-GameSettings ReadPlaySettings();
-// Stores the rules for the play window's next start. False, storing
-// nothing, for rules that cannot be played.
-bool WritePlaySettings(const GameSettings& settings);
+class SetRulesNote;
 
-// "試遊の設定": a preset or custom values, stored on OK.
+// "試遊の設定": a preset or custom values, stored on OK. For a stage whose
+// folder's dovrane-set.json gives rules (StageRules.h), it shows those,
+// read-only, and a box to keep one's own for the folder instead.
 class PlaySettingsDialog : public QDialog {
     Q_OBJECT
   public:
@@ -33,8 +26,9 @@ class PlaySettingsDialog : public QDialog {
     // match no preset.
     enum Choice { Easy, Normal, Hard, Custom };
 
-    // Shows the stored rules (ReadPlaySettings).
-    explicit PlaySettingsDialog(QWidget* owner);
+    // Shows the stored rules (ReadPlaySettings), or the set file's rules
+    // for the stage at stagePath.
+    explicit PlaySettingsDialog(QWidget* owner, const QString& stagePath = {});
     ~PlaySettingsDialog() override;
 
     // The rules as the fields show them.
@@ -43,12 +37,15 @@ class PlaySettingsDialog : public QDialog {
     // The preset the fields match, or Custom.
     Choice CurrentChoice() const;
 
-    // Stores the rules shown, then closes.
+    // Stores the rules shown (unless they are the set file's) and the
+    // choice of the box, then closes.
     void accept() override;
 
   private:
     void ChoiceChosen(int index);
     void FieldChanged();
+    // Shows one's own rules, or the set file's read-only.
+    void ShowOwnRules(bool own);
 
     QComboBox* preset_ = nullptr;
     QSpinBox* ballSpeed_ = nullptr;
@@ -57,6 +54,11 @@ class PlaySettingsDialog : public QDialog {
     QSpinBox* paddleWidth_ = nullptr;
     QSpinBox* balls_ = nullptr; // 0: unlimited
     bool filling_ = false;      // the fields are being set from a preset
+    QString stagePath_;
+    SetRulesNote* setRules_ = nullptr; // null: no set file beside the stage
+    GameSettings setSettings_;         // the set file's rules
+    GameSettings own_;                 // one's own, while the set's are shown
+    bool fixed_ = false;               // the set file's rules are shown
 };
 
 } // namespace dovrane

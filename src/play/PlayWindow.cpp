@@ -2,8 +2,8 @@
 
 #include "Clock.h"
 #include "Colors.h"
-#include "PlaySettingsDialog.h"
 #include "StageRender.h"
+#include "StageRules.h"
 
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -43,8 +43,8 @@ std::optional<PlayerParameters> ParametersOf(const PlayerRegistry::Entry& player
 
 } // namespace
 
-PlayWindow::PlayWindow(QWidget* owner, StageSource source)
-    : QWidget(owner, Qt::Window), source_(std::move(source)) {
+PlayWindow::PlayWindow(QWidget* owner, StageSource source, PathSource path)
+    : QWidget(owner, Qt::Window), source_(std::move(source)), path_(std::move(path)) {
     setObjectName(QStringLiteral("PlayWindow"));
     UpdateTitle();
     setAttribute(Qt::WA_DeleteOnClose);
@@ -72,7 +72,7 @@ void PlayWindow::Restart() {
     // KeySpeed (NextFrame). A player moves it at its own speed, as it does
     // in the difficulty window's games.
     options.paddleSpeed = std::numeric_limits<double>::infinity();
-    options.settings = ReadPlaySettings();
+    options.settings = RulesForStage(path_ ? path_() : QString()).settings;
     options.player = ParametersOf(player_);
     options.speedFactor = speedFactor_;
     game_ = std::make_unique<Game>(source_(), options);

@@ -31,18 +31,20 @@ class PlayWindow : public QWidget {
     // ms after the window becomes active in which a press does not launch.
     static constexpr qint64 ActivationGrace = 300;
 
-    // Where a restart takes its stage from: the editor's stage at that moment.
+    // Where a restart takes its stage from: the editor's stage at that moment;
+    // and the path of its file, whose folder may give the rules (StageRules.h).
     using StageSource = std::function<BrickTable()>;
+    using PathSource = std::function<QString()>;
 
-    PlayWindow(QWidget* owner, StageSource source);
+    PlayWindow(QWidget* owner, StageSource source, PathSource path = {});
     ~PlayWindow() override;
 
     // Game steps per frame at each fast-forward setting, in the order F
     // cycles through them.
     static constexpr int FastForwards[] = {1, 4, 16};
 
-    // A new game on the editor's current stage, with the stored play
-    // settings; auto play and fast forward stay as they are.
+    // A new game on the editor's current stage, with the rules for it
+    // (RulesForStage); auto play and fast forward stay as they are.
     void Restart();
     // How fast the ball and the paddle move: 1 moves the ball at the play
     // settings' speed. Kept for later games.
@@ -85,6 +87,7 @@ class PlayWindow : public QWidget {
     bool PaddleKeysHeld() const { return leftHeld_ != rightHeld_; }
 
     StageSource source_;
+    PathSource path_;
     std::unique_ptr<Game> game_;
     QTimer frames_;
     QElapsedTimer clock_;

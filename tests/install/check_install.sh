@@ -59,6 +59,10 @@ grep -q "<mediatype>$type</mediatype>" "$metainfo" || fail "the metainfo does no
 examples=$prefix/$datadir/dovrane/examples
 [ "$(find "$examples" -name '*.DAT' 2>/dev/null | wc -l)" -ge 4 ] ||
     fail "the example stages were not installed in ${examples#"$prefix"/}"
+# Their set file, and the schema it names, which resolves where they are installed.
+[ -f "$examples/dovrane-set.json" ] || fail "the examples' dovrane-set.json was not installed"
+schema=$(sed -n 's/^ *"\$schema": "\(.*\)",$/\1/p' "$examples/dovrane-set.json")
+[ -f "$examples/$schema" ] || fail "the examples' \$schema ($schema) names no installed file"
 
 # The installed tool runs where there is no display, and man reads its page without warnings.
 version=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$tool" --version) ||

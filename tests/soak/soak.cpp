@@ -2,7 +2,8 @@
 // redo, the canvas's keys, the drawing tools, mirror painting, the
 // selection's commands, the play settings dialog and the play window's place
 // among them (with the settings file now and then overwritten with noise, and
-// the clipboard with up to 1.5 MB of it before a paste), Opens and drops that
+// the clipboard with up to 1.5 MB of it before a paste, and the stages'
+// folder given a dovrane-set.json of rules or of noise), Opens and drops that
 // are offered the unsaved edits that an earlier Open left, and checks after
 // every one that the stage is still whole: every slot 0..479 holds six zeros
 // or a brick in its own cell with a hardness from 1 to 30, and the history
@@ -26,8 +27,10 @@
 #include "PlaySettingsDialog.h"
 #include "PlayWindow.h"
 #include "StageFile.h"
+#include "StageRules.h"
 #include "UiTest.h"
 
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -536,7 +539,9 @@ class Soak {
             for (char& c : noise)
                 c = "0123456789.e-+naif=[]\n\\@ \xff"[pick(25)];
             if (pick(2) == 0)
-                noise.prepend(pick(2) == 0 ? "[play]\nballSpeed=" : "[play]\nballs=");
+                noise.prepend(pick(3) == 0   ? "[play]\nballSpeed="
+                              : pick(2) == 0 ? "[play]\nballs="
+                                             : "[play]\nownRulesFolders=");
             if (!file.open(QIODevice::WriteOnly) || file.write(noise) != noise.size())
                 return "play settings file not written: FAIL";
         }
@@ -546,6 +551,7 @@ class Soak {
         std::string fault;
         GameSettings shown;
         bool confirmed = false;
+        bool fixed = false; // the fields show a set file's rules
         QTimer answer;
         QObject::connect(&answer, &QTimer::timeout, [&] {
             auto* d = qobject_cast<PlaySettingsDialog*>(QApplication::activeModalWidget());
@@ -571,6 +577,11 @@ class Soak {
                 if (pick(2) == 0)
                     field->clearFocus(); // the spin box takes what it shows
             }
+            // A set file's rules show read-only; the box shows one's own.
+            if (auto* own = d->findChild<QCheckBox*>(QStringLiteral("ownRules"));
+                own && pick(3) == 0)
+                own->toggle();
+            fixed = !Child<QWidget>(d, "ballSpeed")->isEnabled();
             shown = d->Settings();
             if (!SettingsProblem(shown).empty())
                 fault = "the dialog shows unplayable rules: FAIL";
@@ -599,7 +610,7 @@ class Soak {
             return "play settings dialog not shown: FAIL";
         if (!fault.empty())
             return fault;
-        if (ReadPlaySettings() != (confirmed ? shown : before))
+        if (ReadPlaySettings() != (confirmed && !fixed ? shown : before))
             return confirmed ? "play settings not stored: FAIL"
                              : "play settings changed on cancel: FAIL";
         return confirmed ? "play settings confirmed" : "play settings cancelled";
@@ -609,6 +620,26 @@ class Soak {
     // place kept for it, or after a move to anywhere (off the screens too)
     // reported as the person's: it always opens on the screens.
     std::string windowPlace() {
+        // The stages' folder has a set file of rules, of noise, or none.
+        const QString setFile = folder_ + QStringLiteral("/dovrane-set.json");
+        if (pick(3) == 0) {
+            QFile::remove(setFile);
+            QByteArray text;
+            if (pick(2) == 0) {
+                text = "{\"rules\": {\"preset\": \"" +
+                       QByteArray(PresetName(static_cast<GamePreset>(pick(3)))) +
+                       "\", \"balls\": " + QByteArray::number(pick(11)) + "}}";
+            } else {
+                static constexpr char Noise[] = "{}[]\":,0123456789.e-nulrsbaptd \xff\n";
+                for (unsigned n = pick(60); n > 0; --n)
+                    text += Noise[pick(sizeof Noise - 1)];
+            }
+            if (pick(4) != 0) {
+                QFile file(setFile);
+                if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+                    return "set file not written: FAIL";
+            }
+        }
         if (pick(4) == 0) {
             QFile file(QSettings().fileName());
             QDir().mkpath(QFileInfo(file).path());
@@ -631,6 +662,9 @@ class Soak {
             screens << screen->geometry();
         if (!LiesOnScreens(screens, play->frameGeometry()))
             return "play window opened off the screens: FAIL";
+        const GameSettings rules = RulesForStage(DocumentOf(&w_)->CurrentPath()).settings;
+        if (play->CurrentGame().settings() != rules || !SettingsProblem(rules).empty())
+            return "play window not under the rules for the stage: FAIL";
         std::string what = "window place";
         if (pick(2) == 0) {
             const QPoint to(static_cast<int>(pick(3000)) - 1000,

@@ -1316,15 +1316,24 @@ class TestDovraneStage : public QObject {
         // chart.png holds no PNG: it is kept, the others are written.
         const ToolRun refused = RunTool(args, dir->path());
         QCOMPARE(refused.status, 2);
-        QCOMPARE(refused.err,
-                 QByteArray("chart.png: error: not a PNG file; use --overwrite to replace it\n"));
+        // A folder is a set: the note says how long it took.
+        QCOMPARE(Lines(refused.err).mid(1),
+                 QList<QByteArray>{"chart.png: error: not a PNG file; use --overwrite to replace "
+                                   "it"});
+        QVERIFY2(refused.err.startsWith("set: note: 2 of 2 stage figures played (1 player), the "
+                                        "rest from the cache, in "),
+                 refused.err.constData());
         QCOMPARE(Contents(path(QStringLiteral("chart.png"))), QByteArray("a note\n"));
 
         const ToolRun run = RunTool(args + QStringList{QStringLiteral("--overwrite")}, dir->path());
         QCOMPARE(run.status, 0);
-        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(Lines(run.err).size(), 1);
+        QVERIFY(run.err.startsWith("set: note: "));
+        // A line per stage, and one for the set.
         const QList<QByteArray> lines = Lines(run.out);
-        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(QJsonDocument::fromJson(lines[2]).object().value(QStringLiteral("set")),
+                 QStringLiteral("set"));
         QCOMPARE(QJsonDocument::fromJson(lines[0]).object().value(QStringLiteral("file")),
                  QStringLiteral("set/a.dat"));
         QCOMPARE(QJsonDocument::fromJson(lines[1]).object().value(QStringLiteral("file")),

@@ -8,6 +8,7 @@
 #include "PlaySettingsDialog.h"
 #include "PlayWindow.h"
 #include "SettingsFolder.h"
+#include "SettingsText.h"
 #include "UiTest.h"
 
 #include <QComboBox>
@@ -25,17 +26,6 @@
 
 using namespace dovrane;
 using namespace dovrane::test;
-
-namespace dovrane {
-char* toString(const GameSettings& s) {
-    return QTest::toString(QStringLiteral("%1 px/s, +%2 up to %3x, paddle %4 px, %5 balls")
-                               .arg(s.ballSpeed)
-                               .arg(s.speedUp)
-                               .arg(s.speedCap)
-                               .arg(s.paddleWidth)
-                               .arg(s.balls));
-}
-} // namespace dovrane
 
 Q_DECLARE_METATYPE(dovrane::GameSettings)
 

@@ -186,9 +186,13 @@ QJsonObject ToJson(const Diagnostic& d) {
     return o;
 }
 
+} // namespace
+
 QByteArray JsonLine(const QJsonObject& o) {
     return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
 }
+
+namespace {
 
 // A CSV field: quoted, with quotes doubled, when it holds a comma, a quote or
 // a line end.
@@ -327,12 +331,13 @@ QByteArray Shown(const QString& file) {
     return shown;
 }
 
-namespace {
+namespace {} // namespace
 
-// A time, or beyond the limit.
 QByteArray ClockOrBeyond(const std::optional<double>& seconds, double limit) {
     return seconds ? Clock(*seconds) : "> " + LimitClock(limit);
 }
+
+namespace {
 
 QByteArray Figure(double v) {
     return QByteArray::number(v, 'g', 10);
@@ -342,8 +347,8 @@ QByteArray BallsText(int balls) {
     return balls == UnlimitedBalls ? QByteArray("unlimited balls") : Count(balls, "ball", "balls");
 }
 
-// The rules of play in words: the preset's name when the ball and the paddle
-// are one's, and the balls.
+} // namespace
+
 QByteArray SettingsText(const GameSettings& s) {
     for (const GamePreset p : {GamePreset::Easy, GamePreset::Normal, GamePreset::Hard}) {
         GameSettings preset = PresetSettings(p);
@@ -359,6 +364,8 @@ QByteArray SettingsText(const GameSettings& s) {
         text += "no speed-up, ";
     return text + "paddle " + Figure(s.paddleWidth) + " px, " + BallsText(s.balls);
 }
+
+namespace {
 
 // A share of the runs: "3 of 20 (15.0%)".
 QByteArray RunsOf(int count, const SimulationResult& r, double share) {
@@ -422,13 +429,18 @@ QByteArray SimulationTableHeading(const SimulationOptions& options, int rowNameW
            Padded("removed", ShareWidth) + "last tenth\n";
 }
 
-FileResult SimulateFile(const QString& file, const SimulationOptions& given, bool json, bool force,
-                        std::vector<SimulatedStage>* kept, int rowNameWidth, FigureCache* cache) {
+bool ReadForSimulate(const QString& file, bool force, BrickTable& table, FileResult& result) {
     StageCheck check;
-    FileResult result;
     if (!ReadStrictly(file, force, "not simulated; --force plays what reading stores", check,
                       result))
-        return result;
+        return false;
+    table = check.table;
+    return true;
+}
+
+std::optional<SimulationResult> PlayTable(const QString& file, const BrickTable& table,
+                                          const SimulationOptions& given, FigureCache* cache,
+                                          FileResult& result, bool* fromCache) {
     SimulationOptions options = given;
     std::optional<Progress> progress;
     if (::isatty(STDERR_FILENO)) {
@@ -440,10 +452,12 @@ FileResult SimulateFile(const QString& file, const SimulationOptions& given, boo
     std::optional<FiguresRequest> request;
     std::optional<PlayerFigures> found;
     if (cache) {
-        request.emplace(check.table, options);
+        request.emplace(table, options);
         found = cache->Find(*request);
     }
-    SimulationResult r = found ? std::move(found->summary) : SimulateStage(check.table, options);
+    if (fromCache)
+        *fromCache = found.has_value();
+    SimulationResult r = found ? std::move(found->summary) : SimulateStage(table, options);
     progress.reset();
     if (cache && !found && !r.nothingToPlay && !r.stopped) {
         PlayerFigures figures = FiguresOf(std::move(r));
@@ -454,97 +468,126 @@ FileResult SimulateFile(const QString& file, const SimulationOptions& given, boo
                         "figures not kept in the cache: " + QByteArray::fromStdString(reason));
         r = std::move(figures.summary);
     }
+    r.perRun.clear();
+    r.perRun.shrink_to_fit();
     if (r.nothingToPlay) {
         result.status = Failed;
         result.err += Message(file, "error",
                               r.bricksOutOfReach > 0
                                   ? "nothing to play: every brick is out of the ball's reach"
                                   : QByteArray("nothing to play"));
-        return result;
+        return std::nullopt;
     }
     if (r.bricksOutOfReach > 0)
         result.err += Message(file, "warning",
                               Count(r.bricksOutOfReach, "brick is", "bricks are") +
                                   " out of the ball's reach, behind the right wall: not played");
-    if (json) {
-        result.out = JsonLine({
-            {QStringLiteral("file"), file},
-            {QStringLiteral("player"), QString::fromStdString(r.player)},
-            {QStringLiteral("ballSpeed"), r.settings.ballSpeed},
-            {QStringLiteral("speedUp"), r.settings.speedUp},
-            {QStringLiteral("speedCap"), r.settings.speedCap},
-            {QStringLiteral("paddleWidth"), r.settings.paddleWidth},
-            {QStringLiteral("balls"), r.settings.balls == UnlimitedBalls
-                                          ? QJsonValue(QStringLiteral("unlimited"))
-                                          : QJsonValue(r.settings.balls)},
-            {QStringLiteral("runs"), r.runs},
-            {QStringLiteral("seed"), QString::number(options.seed)},
-            {QStringLiteral("timeLimitSeconds"), options.timeLimitSeconds},
-            {QStringLiteral("clearedRuns"), r.clearedRuns},
-            {QStringLiteral("clearedShare"), r.clearedShare},
-            {QStringLiteral("gameOverShare"), r.gameOverShare},
-            {QStringLiteral("timeLimitShare"), r.timeLimitShare},
-            {QStringLiteral("p10ClearSeconds"), Seconds(r.p10ClearSeconds)},
-            {QStringLiteral("medianClearSeconds"), Seconds(r.medianClearSeconds)},
-            {QStringLiteral("p90ClearSeconds"), Seconds(r.p90ClearSeconds)},
-            {QStringLiteral("medianClearSecondsOfCleared"), Seconds(r.medianClearSecondsOfCleared)},
-            {QStringLiteral("ballsLostPerMinute"), r.ballsLostPerMinute},
-            {QStringLiteral("hardnessRemovedShare"), r.hardnessRemovedShare},
-            {QStringLiteral("lastTenthSeconds"), Seconds(r.lastTenthSeconds)},
-            {QStringLiteral("medianHits"), r.medianHits},
-            {QStringLiteral("bricks"), r.bricksInPlay},
-            {QStringLiteral("bricksOutOfReach"), r.bricksOutOfReach},
-            {QStringLiteral("totalHardness"), r.totalHardness},
-        });
-    } else if (rowNameWidth > 0) {
-        const double limit = options.timeLimitSeconds;
-        auto share = [](double v) { return QByteArray::number(100 * v, 'f', 1) + '%'; };
-        result.out = Padded(Shown(file) + ':', rowNameWidth + 1) +
-                     Padded(share(r.clearedShare), ShareWidth) +
-                     Padded(share(r.gameOverShare), OverWidth) +
-                     Padded(share(r.timeLimitShare), LimitWidth) +
-                     Padded(ClockOrBeyond(r.p10ClearSeconds, limit), TimeWidth) +
-                     Padded(ClockOrBeyond(r.medianClearSeconds, limit), TimeWidth) +
-                     Padded(ClockOrBeyond(r.p90ClearSeconds, limit), TimeWidth) +
-                     Padded(r.medianClearSecondsOfCleared ? Clock(*r.medianClearSecondsOfCleared)
-                                                          : QByteArray("-"),
-                            ClearedTimeWidth) +
-                     Padded(QByteArray::number(r.ballsLostPerMinute, 'f', 2), LostWidth) +
-                     Padded(share(r.hardnessRemovedShare), ShareWidth) +
-                     (r.lastTenthSeconds ? Clock(*r.lastTenthSeconds) : QByteArray("-")) + '\n';
-    } else {
-        const double limit = options.timeLimitSeconds;
-        QByteArray& out = result.out;
-        out += Shown(file) + ": " + Count(r.runs, "run", "runs") + ", " +
-               QByteArray::fromStdString(r.player) + " player, " + SettingsText(r.settings) +
-               ", seed " + QByteArray::number(static_cast<qulonglong>(options.seed)) +
-               ", time limit " + LimitClock(limit) + '\n';
-        out += "  cleared: " + RunsOf(r.clearedRuns, r, r.clearedShare) + '\n';
-        out += "  not cleared: game over " + RunsOf(r.gameOverRuns, r, r.gameOverShare) +
-               ", time limit " +
-               RunsOf(r.runs - r.clearedRuns - r.gameOverRuns, r, r.timeLimitShare) + '\n';
-        out += "  time to clear: 10% " + ClockOrBeyond(r.p10ClearSeconds, limit) + ", median " +
-               ClockOrBeyond(r.medianClearSeconds, limit) + ", 90% " +
-               ClockOrBeyond(r.p90ClearSeconds, limit) + "; median of the runs that cleared " +
-               (r.medianClearSecondsOfCleared ? Clock(*r.medianClearSecondsOfCleared)
-                                              : QByteArray("none, no run cleared")) +
-               '\n';
-        out +=
-            "  balls lost: " + QByteArray::number(r.ballsLostPerMinute, 'f', 2) + " per minute\n";
-        out += "  hardness removed: " + QByteArray::number(100 * r.hardnessRemovedShare, 'f', 1) +
-               "% of " + QByteArray::number(r.totalHardness) + " in " +
-               Count(r.bricksInPlay, "brick", "bricks") + '\n';
-        out += "  last tenth of the hardness: median " +
-               (r.lastTenthSeconds ? Clock(*r.lastTenthSeconds)
-                                   : QByteArray("none, most runs did not clear")) +
-               '\n';
-        out += "  brick hits: median " + Figure(r.medianHits) + " per run\n";
-    }
-    if (kept) {
-        r.perRun.clear();
-        r.perRun.shrink_to_fit();
-        kept->push_back(SimulatedStage{file, check.table, std::move(r)});
-    }
+    return r;
+}
+
+QJsonObject FiguresJson(const QString& file, const SimulationResult& r,
+                        const SimulationOptions& options) {
+    return {
+        {QStringLiteral("file"), file},
+        {QStringLiteral("player"), QString::fromStdString(r.player)},
+        {QStringLiteral("ballSpeed"), r.settings.ballSpeed},
+        {QStringLiteral("speedUp"), r.settings.speedUp},
+        {QStringLiteral("speedCap"), r.settings.speedCap},
+        {QStringLiteral("paddleWidth"), r.settings.paddleWidth},
+        {QStringLiteral("balls"), r.settings.balls == UnlimitedBalls
+                                      ? QJsonValue(QStringLiteral("unlimited"))
+                                      : QJsonValue(r.settings.balls)},
+        {QStringLiteral("runs"), r.runs},
+        {QStringLiteral("seed"), QString::number(options.seed)},
+        {QStringLiteral("timeLimitSeconds"), options.timeLimitSeconds},
+        {QStringLiteral("clearedRuns"), r.clearedRuns},
+        {QStringLiteral("clearedShare"), r.clearedShare},
+        {QStringLiteral("gameOverShare"), r.gameOverShare},
+        {QStringLiteral("timeLimitShare"), r.timeLimitShare},
+        {QStringLiteral("p10ClearSeconds"), Seconds(r.p10ClearSeconds)},
+        {QStringLiteral("medianClearSeconds"), Seconds(r.medianClearSeconds)},
+        {QStringLiteral("p90ClearSeconds"), Seconds(r.p90ClearSeconds)},
+        {QStringLiteral("medianClearSecondsOfCleared"), Seconds(r.medianClearSecondsOfCleared)},
+        {QStringLiteral("ballsLostPerMinute"), r.ballsLostPerMinute},
+        {QStringLiteral("hardnessRemovedShare"), r.hardnessRemovedShare},
+        {QStringLiteral("lastTenthSeconds"), Seconds(r.lastTenthSeconds)},
+        {QStringLiteral("medianHits"), r.medianHits},
+        {QStringLiteral("bricks"), r.bricksInPlay},
+        {QStringLiteral("bricksOutOfReach"), r.bricksOutOfReach},
+        {QStringLiteral("totalHardness"), r.totalHardness},
+    };
+}
+
+QByteArray FiguresRow(const QString& file, const SimulationResult& r,
+                      const SimulationOptions& options, int rowNameWidth) {
+    const double limit = options.timeLimitSeconds;
+    auto share = [](double v) { return QByteArray::number(100 * v, 'f', 1) + '%'; };
+    return Padded(Shown(file) + ':', rowNameWidth + 1) + Padded(share(r.clearedShare), ShareWidth) +
+           Padded(share(r.gameOverShare), OverWidth) + Padded(share(r.timeLimitShare), LimitWidth) +
+           Padded(ClockOrBeyond(r.p10ClearSeconds, limit), TimeWidth) +
+           Padded(ClockOrBeyond(r.medianClearSeconds, limit), TimeWidth) +
+           Padded(ClockOrBeyond(r.p90ClearSeconds, limit), TimeWidth) +
+           Padded(r.medianClearSecondsOfCleared ? Clock(*r.medianClearSecondsOfCleared)
+                                                : QByteArray("-"),
+                  ClearedTimeWidth) +
+           Padded(QByteArray::number(r.ballsLostPerMinute, 'f', 2), LostWidth) +
+           Padded(share(r.hardnessRemovedShare), ShareWidth) +
+           (r.lastTenthSeconds ? Clock(*r.lastTenthSeconds) : QByteArray("-")) + '\n';
+}
+
+namespace {
+
+// The figures of one stage in words, over several lines.
+QByteArray FiguresReport(const QString& file, const SimulationResult& r,
+                         const SimulationOptions& options) {
+    const double limit = options.timeLimitSeconds;
+    QByteArray out;
+    out += Shown(file) + ": " + Count(r.runs, "run", "runs") + ", " +
+           QByteArray::fromStdString(r.player) + " player, " + SettingsText(r.settings) +
+           ", seed " + QByteArray::number(static_cast<qulonglong>(options.seed)) + ", time limit " +
+           LimitClock(limit) + '\n';
+    out += "  cleared: " + RunsOf(r.clearedRuns, r, r.clearedShare) + '\n';
+    out += "  not cleared: game over " + RunsOf(r.gameOverRuns, r, r.gameOverShare) +
+           ", time limit " + RunsOf(r.runs - r.clearedRuns - r.gameOverRuns, r, r.timeLimitShare) +
+           '\n';
+    out += "  time to clear: 10% " + ClockOrBeyond(r.p10ClearSeconds, limit) + ", median " +
+           ClockOrBeyond(r.medianClearSeconds, limit) + ", 90% " +
+           ClockOrBeyond(r.p90ClearSeconds, limit) + "; median of the runs that cleared " +
+           (r.medianClearSecondsOfCleared ? Clock(*r.medianClearSecondsOfCleared)
+                                          : QByteArray("none, no run cleared")) +
+           '\n';
+    out += "  balls lost: " + QByteArray::number(r.ballsLostPerMinute, 'f', 2) + " per minute\n";
+    out += "  hardness removed: " + QByteArray::number(100 * r.hardnessRemovedShare, 'f', 1) +
+           "% of " + QByteArray::number(r.totalHardness) + " in " +
+           Count(r.bricksInPlay, "brick", "bricks") + '\n';
+    out += "  last tenth of the hardness: median " +
+           (r.lastTenthSeconds ? Clock(*r.lastTenthSeconds)
+                               : QByteArray("none, most runs did not clear")) +
+           '\n';
+    out += "  brick hits: median " + Figure(r.medianHits) + " per run\n";
+    return out;
+}
+
+} // namespace
+
+FileResult SimulateFile(const QString& file, const SimulationOptions& options, bool json,
+                        bool force, std::vector<SimulatedStage>* kept, int rowNameWidth,
+                        FigureCache* cache) {
+    FileResult result;
+    BrickTable table{};
+    if (!ReadForSimulate(file, force, table, result))
+        return result;
+    std::optional<SimulationResult> r = PlayTable(file, table, options, cache, result);
+    if (!r)
+        return result;
+    if (json)
+        result.out = JsonLine(FiguresJson(file, *r, options));
+    else if (rowNameWidth > 0)
+        result.out = FiguresRow(file, *r, options, rowNameWidth);
+    else
+        result.out = FiguresReport(file, *r, options);
+    if (kept)
+        kept->push_back(SimulatedStage{file, table, std::move(*r), {}});
     return result;
 }
 

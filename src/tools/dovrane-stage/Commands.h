@@ -5,13 +5,16 @@
 #include "FigureCache.h"
 #include "Simulate.h"
 #include "StageRender.h"
+#include "StageSet.h"
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -97,6 +100,12 @@ struct SimulatedStage {
     QString file;
     BrickTable table{};
     SimulationResult result;
+    // The bands that a set's targets give the player's median time to clear
+    // and share of runs that cleared, for --chart.
+    struct Targets {
+        std::vector<Band> medianSeconds;
+        std::vector<Band> clearShare;
+    } targets;
 };
 // With rowNameWidth above 0 the text is one row of a table, the name padded
 // to that width, under the lines of SimulationTableHeading. With a cache, the
@@ -105,13 +114,31 @@ struct SimulatedStage {
 FileResult SimulateFile(const QString& file, const SimulationOptions& options, bool json,
                         bool force = false, std::vector<SimulatedStage>* kept = nullptr,
                         int rowNameWidth = 0, FigureCache* cache = nullptr);
+// SimulateFile's steps, for those who play a stage more than once: reads the
+// file, or refuses it as SimulateFile does (false, with result filled); and
+// plays a table read so, or takes its figures from the cache (setting
+// fromCache), adding warnings to result. Nothing, with an error in result,
+// when the stage has nothing to play. The runs are not kept (perRun).
+bool ReadForSimulate(const QString& file, bool force, BrickTable& table, FileResult& result);
+std::optional<SimulationResult> PlayTable(const QString& file, const BrickTable& table,
+                                          const SimulationOptions& options, FigureCache* cache,
+                                          FileResult& result, bool* fromCache = nullptr);
+// The figures as simulate writes them: a JSON object, and a row of the
+// table under SimulationTableHeading.
+QJsonObject FiguresJson(const QString& file, const SimulationResult& figures,
+                        const SimulationOptions& options);
+QByteArray FiguresRow(const QString& file, const SimulationResult& figures,
+                      const SimulationOptions& options, int rowNameWidth);
+QByteArray JsonLine(const QJsonObject& object);
+// The rules in words: the preset's name when the ball and the paddle are
+// one's, and the balls ("normal preset, 3 balls").
+QByteArray SettingsText(const GameSettings& settings);
+// A game time, or "> LIMIT" for none (beyond the limit).
+QByteArray ClockOrBeyond(const std::optional<double>& seconds, double limit);
+
 // What every row of the table shares (the player, the rules, the runs),
 // and the names of its columns.
 QByteArray SimulationTableHeading(const SimulationOptions& options, int rowNameWidth);
-
-// The stage files of a folder, for simulate: its regular files, not hidden,
-// ending in .DAT in any case, by name.
-QStringList StageFilesIn(const QString& folder);
 
 // The figures per brick of simulated stages as CSV, with a header line.
 QByteArray BrickCsv(const std::vector<SimulatedStage>& stages);

@@ -43,14 +43,6 @@ constexpr int LegendHeight = 56;
 
 } // namespace
 
-QStringList StageFilesIn(const QString& folder) {
-    QDir dir(folder);
-    QStringList files;
-    for (const QString& name : dir.entryList({QStringLiteral("*.dat")}, QDir::Files, QDir::Name))
-        files << dir.filePath(name);
-    return files;
-}
-
 QByteArray BrickCsv(const std::vector<SimulatedStage>& stages) {
     QByteArray csv = "file,slot,column,row,hardness,fellShare,medianFallSeconds\n";
     for (const SimulatedStage& stage : stages) {
@@ -201,6 +193,29 @@ QImage DifficultyChart(const std::vector<SimulatedStage>& stages) {
         painter.setPen(QPen(QColor(200, 0, 0), 1, Qt::DashLine));
         painter.drawLine(QPointF(Left, yOf(limit)), QPointF(Width - Right, yOf(limit)));
     }
+    // The bands of a set's targets behind each stage's point: green for the
+    // time to clear, hatched orange for the clear rate; an open end runs to
+    // the edge of the plot.
+    const double step = n > 0 ? double(plotWidth) / n : plotWidth;
+    bool anyTarget = false;
+    auto shade = [&](int i, double upper, double lower, const QBrush& brush) {
+        const QRectF area(xOf(i) - step / 2 + 1, std::max<double>(Top, upper), step - 2,
+                          std::min<double>(Top + plotHeight, lower) - std::max<double>(Top, upper));
+        if (area.height() <= 0)
+            return;
+        painter.fillRect(area, brush);
+        anyTarget = true;
+    };
+    for (int i = 0; i < n; ++i) {
+        const SimulatedStage::Targets& t = stages[static_cast<std::size_t>(i)].targets;
+        for (const Band& b : t.medianSeconds)
+            shade(i, b.high ? yOf(*b.high) : Top, b.low ? yOf(*b.low) : Top + plotHeight,
+                  QColor(60, 170, 60, 60));
+        for (const Band& b : t.clearShare)
+            shade(i, rateY(b.high.value_or(1)), rateY(b.low.value_or(0)),
+                  QBrush(QColor(220, 110, 20, 120), Qt::BDiagPattern));
+    }
+
     painter.setPen(Qt::black);
     painter.drawLine(Left, Top, Left, Top + plotHeight);
     painter.drawLine(Left, Top + plotHeight, Width - Right, Top + plotHeight);
@@ -247,7 +262,6 @@ QImage DifficultyChart(const std::vector<SimulatedStage>& stages) {
     }
     // The stages along the bottom: their numbers, and the names where they fit.
     painter.setPen(Qt::black);
-    const double step = n > 0 ? double(plotWidth) / n : plotWidth;
     for (int i = 0; i < n; ++i) {
         const QString name = QFileInfo(stages[static_cast<std::size_t>(i)].file).completeBaseName();
         const QString label =
@@ -256,9 +270,11 @@ QImage DifficultyChart(const std::vector<SimulatedStage>& stages) {
             painter.drawText(QRectF(xOf(i) - step / 2, Top + plotHeight + 4, step, 16),
                              Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip, label);
     }
-    painter.drawText(QRect(Left, Height - 20, plotWidth, 16), Qt::AlignCenter,
-                     QStringLiteral("stage (in order); the red dashed line is the time limit, the "
-                                    "orange one the clear rate"));
+    painter.drawText(QRect(0, Height - 20, Width, 16), Qt::AlignCenter,
+                     anyTarget ? QStringLiteral("stage (in order); red dashed: the time limit; "
+                                                "orange: the clear rate; shaded: the targets")
+                               : QStringLiteral("stage (in order); the red dashed line is the time "
+                                                "limit, the orange one the clear rate"));
     painter.end();
     return image;
 }

@@ -2,6 +2,7 @@
 // the command line. A QCoreApplication: it needs no display.
 #include "Commands.h"
 #include "PlayerRegistry.h"
+#include "SetCommands.h"
 
 #include <QBuffer>
 #include <QCommandLineParser>
@@ -60,9 +61,9 @@ const QString TopDescription = QStringLiteral(
     "Check, render, format, export and simulate Dovrane stage files.\n"
     "\n"
     "Commands and their options:\n"
-    "  check [--json] [--fail-on error|warning] FILE...\n"
+    "  check [--json] [--fail-on error|warning] FILE|FOLDER...\n"
     "      report what reading each file stores and leaves out, and bricks the\n"
-    "      editor could not have placed\n"
+    "      editor could not have placed; a folder's dovrane-set.json too\n"
     "  render FILE... -o, --output OUT [--grid] [--hardness] [--scale N] [--overwrite]\n"
     "         [--force]\n"
     "      write a PNG of each stage as the editor shows it\n"
@@ -73,10 +74,11 @@ const QString TopDescription = QStringLiteral(
     "  simulate [--runs N] [--seed S] [--time-limit SECONDS] [--player PLAYER]\n"
     "           [--preset PRESET] [--ball-speed PX] [--speed-up PERCENT]\n"
     "           [--speed-cap TIMES] [--paddle-width PX] [--balls N|unlimited] [--json]\n"
-    "           [--cache] [--bricks CSV] [--heatmap PNG] [--chart PNG] [--overwrite]\n"
-    "           [--force] FILE|FOLDER...\n"
+    "           [--cache] [--check-targets] [--bricks CSV] [--heatmap PNG]\n"
+    "           [--chart PNG] [--overwrite] [--force] FILE|FOLDER...\n"
     "      play each stage many times with a player (%1) and sum\n"
-    "      up how it plays over all runs\n"
+    "      up how it plays over all runs; a folder as a set, under its\n"
+    "      dovrane-set.json, with its targets\n"
     "Every command also takes -h, --help and -v, --version.\n"
     "\n"
     "A FILE of - is the standard input, and render's -o - the standard output; a\n"
@@ -158,7 +160,11 @@ int Check(const QStringList& args) {
                                   "could not have placed (warnings); a file\nthat is not a stage "
                                   "at all is FILE: error: not a stage. Exit status 1\nwhen "
                                   "anything is reported, or with --fail-on error when an error "
-                                  "is."));
+                                  "is.\nA folder stands for its set: its dovrane-set.json, "
+                                  "reported as\ndovrane-set.json:LINE:COLUMN: error: ... or "
+                                  "dovrane-set.json: error: WHERE: ...,\nthen its .DAT files in "
+                                  "the set's order; a file named dovrane-set.json is\nchecked "
+                                  "as one."));
     const QCommandLineOption json(QStringLiteral("json"),
                                   QStringLiteral("One JSON object per file, one per line."));
     const QCommandLineOption failOn(
@@ -176,8 +182,37 @@ int Check(const QStringList& args) {
         return cl.usage(QStringLiteral("--fail-on takes error or warning, not '%1'").arg(level));
     const FailOn fail = fails == 0 ? FailOn::Error : FailOn::Warning;
     const bool asJson = cl.parser().isSet(json);
-    return ForEachFile(cl.files(),
-                       [asJson, fail](const QString& f) { return CheckFile(f, asJson, fail); });
+    // A folder stands for its set: its set file, then its stage files in
+    // the set's order; a set file named is checked as one.
+    QStringList files;
+    QHash<QString, StageSet> sets; // by the set file's path
+    for (const QString& file : cl.files()) {
+        const QFileInfo info(file);
+        const bool folder = file != StandardStream && info.isDir();
+        if (!folder && (info.fileName() != SetFileName || !info.exists())) {
+            files << file;
+            continue;
+        }
+        StageSet set = ReadStageSet(folder ? file : info.path());
+        if (!folder) {
+            set.stages.clear();
+            set.setFile = file;
+        } else if (set.stages.isEmpty() && set.setFile.isEmpty()) {
+            files << file; // a folder with neither is no set, but the file's error
+            continue;
+        }
+        if (!set.setFile.isEmpty())
+            files << set.setFile;
+        for (const QString& stage : set.stages)
+            files << set.PathOf(stage);
+        if (!set.setFile.isEmpty())
+            sets.insert(set.setFile, std::move(set));
+    }
+    return ForEachFile(files, [asJson, fail, &sets](const QString& f) {
+        if (const auto set = sets.constFind(f); set != sets.cend())
+            return CheckSetFile(*set, asJson, fail);
+        return CheckFile(f, asJson, fail);
+    });
 }
 
 int Format(const QStringList& args) {
@@ -353,9 +388,17 @@ int Simulate(const QStringList& args) {
             "and 90 % time to clear (\"> LIMIT\" where it falls on runs that did not\n"
             "clear) and the median of the runs that cleared, the balls lost per minute,\n"
             "the share of the hardness removed and the median time spent on the last\n"
-            "tenth of it. The same seed gives the same figures. A folder stands for its\n"
-            ".DAT files by name; several stages give one row each under one heading. A\n"
-            "stage with nothing to play is an error.") +
+            "tenth of it. The same seed gives the same figures. Several stages give one\n"
+            "row each under one heading. A stage with nothing to play is an error.\n"
+            "\n"
+            "A folder is a set: its .DAT files in natural order (stage2 before stage10),\n"
+            "or in the order of its dovrane-set.json, played under that file's rules\n"
+            "(each rule option given replaces one of them) with the games of the\n"
+            "editor's difficulty window (200 runs from seed 1, unless --runs or --seed).\n"
+            "Each stage's row is followed by its targets and the rising rule and whether\n"
+            "they hold; the players they name are played too. A missed target is a\n"
+            "warning, or with --check-targets an error and exit status 1. A set file\n"
+            "with an error is refused (exit status 2).") +
             Strict);
     const QCommandLineOption runs(QStringLiteral("runs"),
                                   QStringLiteral("Runs per stage, 1 to %1.").arg(MaxRuns),
@@ -433,9 +476,13 @@ int Simulate(const QStringList& args) {
         QStringLiteral("Replace an output file that is not a PNG (--heatmap, --chart) or a CSV "
                        "of this command (--bricks); never an input file."));
     const QCommandLineOption force = ForceOption(QStringLiteral("play it"));
+    const QCommandLineOption checkTargets(
+        QStringLiteral("check-targets"),
+        QStringLiteral("Exit with status 1 when a stage of a folder's set misses a target of its "
+                       "dovrane-set.json, or breaks its rising rule (errors, not warnings)."));
     cl.parser().addOptions({runs, seed, limit, player, preset, ballSpeed, speedUp, speedCap,
                             paddleWidth, balls, json, cache, bricks, heatmap, chart, overwrite,
-                            force});
+                            force, checkTargets});
     if (const int status = cl.parse(args); status >= 0)
         return status;
     const QCommandLineParser& p = cl.parser();
@@ -467,6 +514,16 @@ int Simulate(const QStringList& args) {
         return cl.usage(
             QStringLiteral("--preset takes easy, normal or hard, not '%1'").arg(p.value(preset)));
     options.settings = PresetSettings(*rules);
+    // What was given, field by field, to be laid over a set's own rules.
+    SetRequest request;
+    if (p.isSet(preset))
+        request.rules.preset = *rules;
+    if (p.isSet(runs))
+        request.runs = options.runs;
+    if (p.isSet(seed))
+        request.seed = options.seed;
+    request.timeLimitSeconds = options.timeLimitSeconds;
+    request.player = options.player;
     // Each setting given replaces the preset's; the first one out of range
     // is named with the range it takes.
     const std::pair<const QCommandLineOption*, double GameSettings::*> settings[] = {
@@ -480,6 +537,10 @@ int Simulate(const QStringList& args) {
         double value = 0;
         const bool isNumber = NumberOf(p, *option, value);
         options.settings.*field = option == &speedUp ? value / 100 : value;
+        (option == &ballSpeed  ? request.rules.ballSpeed
+         : option == &speedUp  ? request.rules.speedUp
+         : option == &speedCap ? request.rules.speedCap
+                               : request.rules.paddleWidth) = options.settings.*field;
         const std::string problem = SettingsProblem(options.settings);
         if (!isNumber || !problem.empty()) {
             const QString range =
@@ -506,22 +567,42 @@ int Simulate(const QStringList& args) {
                                "not '%2'")
                     .arg(MaxBalls)
                     .arg(given));
+        request.rules.balls = options.settings.balls;
     }
-    if (options.settings.speedUp > 0 && options.settings.speedCap <= 1)
-        return cl.usage(QStringLiteral("--speed-up has no effect with a speed cap of 1: give "
-                                       "--speed-cap too"));
 
-    // A folder stands for its stage files, in order.
+    // Each folder is a set, played under its own rules with the options in
+    // place of them; the files named between folders play together under
+    // the options' rules.
+    struct Group {
+        QStringList files;
+        std::optional<StageSet> set;
+    };
+    std::vector<Group> groups;
     QStringList files;
     for (const QString& file : cl.files()) {
         if (file != StandardStream && QFileInfo(file).isDir()) {
-            const QStringList inFolder = StageFilesIn(file);
-            if (inFolder.isEmpty())
+            StageSet set = ReadStageSet(file);
+            if (set.stages.isEmpty() && !set.Broken())
                 return cl.usage(QStringLiteral("no .DAT file in the folder '%1'").arg(file));
-            files += inFolder;
+            Group group;
+            for (const QString& stage : set.stages)
+                group.files << set.PathOf(stage);
+            group.set = std::move(set);
+            files += group.files;
+            groups.push_back(std::move(group));
         } else {
+            if (groups.empty() || groups.back().set)
+                groups.emplace_back();
+            groups.back().files << file;
             files << file;
         }
+    }
+    // A speed-up given needs a cap above 1, from the options or the set.
+    for (const Group& group : groups) {
+        const GameSettings played = group.set ? SetSettings(*group.set, request) : options.settings;
+        if (request.rules.speedUp && played.speedUp > 0 && played.speedCap <= 1)
+            return cl.usage(QStringLiteral("--speed-up has no effect with a speed cap of 1: give "
+                                           "--speed-cap too"));
     }
 
     // The outputs: named apart from each other and from every input.
@@ -553,14 +634,6 @@ int Simulate(const QStringList& args) {
 
     const bool asJson = p.isSet(json);
     const bool forced = p.isSet(force);
-    // Several stages in text: one row each under one heading.
-    int rowNameWidth = 0;
-    if (!asJson && files.size() > 1) {
-        for (const QString& file : files)
-            rowNameWidth = std::max(rowNameWidth, static_cast<int>(Shown(file).size()) + 1);
-        Print(stdout, QString::fromUtf8(SimulationTableHeading(options, rowNameWidth)));
-        std::fflush(stdout);
-    }
     std::optional<FigureCache> figures;
     if (p.isSet(cache)) {
         figures.emplace(FigureCache::DefaultFolder());
@@ -571,15 +644,36 @@ int Simulate(const QStringList& args) {
             figures.reset();
         }
     }
+    request.json = asJson;
+    request.force = forced;
+    request.checkTargets = p.isSet(checkTargets);
+    request.cache = figures ? &*figures : nullptr;
     std::vector<SimulatedStage> kept;
-    // Each stage uses all processors by itself: the files go one after the other.
-    int status = ForEachFile(
-        files,
-        [&](const QString& f) {
-            return SimulateFile(f, options, asJson, forced, keep ? &kept : nullptr, rowNameWidth,
-                                figures ? &*figures : nullptr);
-        },
-        Files::InTurn);
+    int status = Ok;
+    for (const Group& group : groups) {
+        if (group.set) {
+            status = std::max(status, SimulateSet(*group.set, request, keep ? &kept : nullptr));
+            continue;
+        }
+        // Several stages in text: one row each under one heading.
+        int rowNameWidth = 0;
+        if (!asJson && group.files.size() > 1) {
+            for (const QString& file : group.files)
+                rowNameWidth = std::max(rowNameWidth, static_cast<int>(Shown(file).size()) + 1);
+            Print(stdout, QString::fromUtf8(SimulationTableHeading(options, rowNameWidth)));
+            std::fflush(stdout);
+        }
+        // Each stage uses all processors by itself: the files go one after
+        // the other.
+        status = std::max(status, ForEachFile(
+                                      group.files,
+                                      [&](const QString& f) {
+                                          return SimulateFile(f, options, asJson, forced,
+                                                              keep ? &kept : nullptr, rowNameWidth,
+                                                              request.cache);
+                                      },
+                                      Files::InTurn));
+    }
     // No stage played: there is nothing to draw, and the outputs stay as
     // they are.
     if (!keep || kept.empty())
