@@ -193,8 +193,8 @@ class Dovrane : public QMainWindow {
     Recovery* recovery_ = nullptr;
     QWidget* client_ = nullptr;
     Canvas* Picture1 = nullptr;
-    // Holds the canvas above 1x, where it may scroll; at 1x the canvas sits
-    // in the client area itself, as it always has.
+    // Holds the canvas above 1x, where it may scroll; at 1x there is none,
+    // and the canvas sits in the client area itself, as it always has.
     QScrollArea* view_ = nullptr;
     int zoom_ = 1;
     bool zoomRead_ = false; // the kept zoom was taken at the first show

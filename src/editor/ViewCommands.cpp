@@ -68,11 +68,14 @@ void Dovrane::SetZoom(int zoom) {
     const bool focused = Picture1->hasFocus();
     Picture1->SetZoom(zoom_);
     if (zoom_ == 1) {
-        if (view_ && view_->widget() == Picture1) {
+        if (view_) {
+            // The view goes: at 1x the window holds what it always did.
             view_->takeWidget();
-            view_->hide();
             Picture1->setParent(client_);
             Picture1->show();
+            view_->hide();
+            view_->deleteLater();
+            view_ = nullptr;
         }
         // The fixed layout, exactly as it has always been.
         client_->setFixedSize(ClientWidth, ClientHeight);
@@ -85,16 +88,14 @@ void Dovrane::SetZoom(int zoom) {
             view_->setFrameShape(QFrame::NoFrame); // the canvas has its own
             view_->setFocusPolicy(Qt::NoFocus);    // Tab goes on to the canvas
             view_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        }
-        if (view_->widget() != Picture1) {
             view_->setWidget(Picture1);
             // The canvas paints every pixel itself; a fill under it would
             // only cost time.
             Picture1->setAutoFillBackground(false);
             view_->show();
         }
-        // Resizable from a little below the 1x size up to the size that
-        // shows the whole canvas.
+        // Resizable from the 1x size up to the size that shows the whole
+        // canvas.
         const QSize whole = ClientSizeAt(zoom_);
         client_->setMinimumSize(ClientWidth, ClientHeight);
         client_->setMaximumSize(whole);

@@ -1,7 +1,8 @@
 // Feeds the editor and the palette a long run of random user events, undo,
 // redo, the canvas's keys, the drawing tools, mirror painting, the
-// selection's commands, the play settings dialog and the play window's place
-// among them (with the settings file now and then overwritten with noise),
+// selection's commands, the play settings dialog, the play window's place,
+// the zoom and the recent stages among them (with the settings file now and
+// then overwritten with noise),
 // and checks after every one that the stage is still whole: every slot 0..479
 // holds six zeros or a brick in its own cell with a hardness from 1 to 30, and
 // the history holds no more than its limit. At the end (and every 10,000 events) the canvas
@@ -23,6 +24,7 @@
 #include "Placement.h"
 #include "PlaySettingsDialog.h"
 #include "PlayWindow.h"
+#include "RecentStages.h"
 #include "StageFile.h"
 #include "UiTest.h"
 
@@ -33,12 +35,15 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include <utility>
@@ -46,6 +51,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <random>
@@ -90,7 +96,7 @@ class Soak {
 
     // One random event; false with a message when a check failed.
     bool step(std::string& what) {
-        const unsigned roll = pick(1110);
+        const unsigned roll = pick(1130);
         if (roll < 350)
             what = move();
         else if (roll < 500)
@@ -137,8 +143,10 @@ class Soak {
             what = selectionKey();
         else if (roll < 1100)
             what = editCommand();
-        else
+        else if (roll < 1110)
             what = windowPlace();
+        else
+            what = zoomOrRecent();
         ++counts_[what.substr(0, what.find_first_of(" ,0123456789/"))];
         ScriptedDialog::shown.clear(); // the record of dialogs shown would grow without end
         return check(what);
@@ -587,6 +595,76 @@ class Soak {
         }
         play->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return what;
+    }
+
+    // The zoom from the View menu or Ctrl+wheel, and a stage chosen from
+    // 最近使ったファイル (one may be gone, or be 履歴を消去); now and then the
+    // settings' list and zoom are noise first.
+    std::string zoomOrRecent() {
+        std::string what;
+        if (pick(4) == 0) {
+            QFile file(QSettings().fileName());
+            QDir().mkpath(QFileInfo(file).path());
+            const auto noise = [this](const char* alphabet, unsigned most) {
+                QByteArray text;
+                const auto letters = static_cast<unsigned>(std::strlen(alphabet));
+                for (unsigned n = pick(most); n > 0; --n)
+                    text += alphabet[pick(letters)];
+                return text;
+            };
+            QByteArray text = "[editor]\nzoom=" + noise("0123456789-+e.x@(), \xff", 6) +
+                              "\n[recent]\nsize=" + noise("0123456789-+ ", 12) + "\n";
+            for (int i = 1; i <= 12; ++i)
+                text += QByteArray::number(i) + "\\path=" +
+                        (pick(2) ? QFile::encodeName(pickOf(names_))
+                                 : noise("/ab.DAT\\@(),\"\xff", 40)) +
+                        "\n";
+            if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+                return "recent noise not written: FAIL";
+            what = "recent noise, ";
+        }
+        QMenu* fileMenu = w_.menuBar()->actions()[0]->menu();
+        emit fileMenu->aboutToShow();
+        const QStringList files = RecentStages::Files();
+        if (files.size() > RecentStages::Most ||
+            std::any_of(files.begin(), files.end(),
+                        [](const QString& f) { return !QDir::isAbsolutePath(f); }))
+            return "recent list holds what it must not: FAIL";
+        switch (pick(5)) {
+        case 0:
+            w_.zoomIn_Click();
+            what += "zoom in";
+            break;
+        case 1:
+            w_.zoomOut_Click();
+            what += "zoom out";
+            break;
+        case 2:
+            w_.actualSize_Click();
+            what += "zoom 1x";
+            break;
+        case 3: {
+            QWheelEvent wheel(QPointF(pick(300), pick(300)), QPointF(), QPoint(),
+                              QPoint(0, static_cast<int>(pick(481)) - 240), Qt::NoButton,
+                              pick(4) ? Qt::ControlModifier : Qt::NoModifier, Qt::NoScrollPhase,
+                              false);
+            QApplication::sendEvent(CanvasOf(&w_), &wheel);
+            what += "wheel";
+            break;
+        }
+        default: {
+            QList<QAction*> items = Child<QAction>(&w_, "recent")->menu()->actions();
+            items.removeIf([](QAction* a) { return a->isSeparator(); });
+            if (!items.isEmpty())
+                items[pick(static_cast<unsigned>(items.size()))]->trigger();
+            what += "recent stage chosen";
+            break;
+        }
+        }
+        const int zoom = w_.Zoom();
+        if (zoom < 1 || zoom > 4 || CanvasOf(&w_)->size() != QSize(361 * zoom + 4, 401 * zoom + 4))
+            return what + ": canvas not at its zoom: FAIL";
         return what;
     }
 

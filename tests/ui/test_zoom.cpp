@@ -100,7 +100,13 @@ class TestZoom : public QObject, protected EditorFixture {
     SettingsFolder settings_;
 
     Canvas* canvas() const { return CanvasOf(w); }
-    QScrollArea* view() const { return w->findChild<QScrollArea*>(QStringLiteral("CanvasView")); }
+    // The view that holds the canvas above 1x, if there is one.
+    QScrollArea* view() const {
+        for (auto* area : w->findChildren<QScrollArea*>(QStringLiteral("CanvasView")))
+            if (area->widget() == canvas())
+                return area;
+        return nullptr;
+    }
     FormLabel* hint() const { return Child<FormLabel>(w, "Label1"); }
     void setStage(const BrickTable& table) {
         DocumentOf(w)->Replace(table, QString());
@@ -137,7 +143,7 @@ class TestZoom : public QObject, protected EditorFixture {
         QCOMPARE(canvas()->contentsRect(), QRect(2, 2, 361, 401));
         QCOMPARE(hint()->pos(), QPoint(16, 416));
         QVERIFY(canvas()->isVisible());
-        QVERIFY(!view() || !view()->isVisible());
+        QVERIFY(!view());
         QCOMPARE(w->centralWidget()->minimumSize(), w->centralWidget()->maximumSize());
     }
 
