@@ -180,6 +180,7 @@ class Soak {
     }
 
     QStringList messages() const { return catcher_.texts; }
+    void zoomToOne() { w_.SetZoom(1); }
 
   private:
     unsigned pick(unsigned n) { return static_cast<unsigned>(rng_() % n); }
@@ -783,6 +784,8 @@ int main(int argc, char** argv) {
                     seed);
         return 1;
     }
+    // Back at 1x, the view that scrolls a zoomed canvas goes too.
+    soak.zoomToOne();
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const long endKiB = ResidentKiB();
