@@ -30,7 +30,9 @@
 // timer and event loop. Two changes: one brick of another colour (an edit),
 // and the whole canvas (after a clear, as Open, undo or Clear All leave it).
 // p50, p99 and the largest of --latency-samples=N samples each (200 by
-// default; 0 leaves the latency out). On the offscreen platform the screen
+// default; 0 leaves the latency out), in wall-clock time, and in CPU time of
+// the window's thread from the change to the painted canvas, which other
+// work on a shared machine does not lengthen. On the offscreen platform the screen
 // is 3840 x 2160, so that the window shows all of the canvas at 4x.
 
 #include "Brick.h"
@@ -336,14 +338,16 @@ void MeasureLatency(int samples) {
     const auto settle = [timer] {
         // The timer stops at the first tick with nothing to redraw.
         while (timer->isActive())
-            QCoreApplication::processEvents();
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         Repaint();
     };
 
-    std::printf("\nLatency from a tick's due time to the painted canvas (wall clock, ms; "
-                "%d samples each;\nfull stage, grid and hardness on)\n"
-                "  %-5s %-13s %8s %8s %8s\n",
-                samples, "zoom", "change", "p50", "p99", "max");
+    std::printf("\nLatency from a tick's due time to the painted canvas (ms; %d samples each; "
+                "full stage,\ngrid and hardness on): wall clock, and the CPU time of the "
+                "window's thread from the\nchange to the painted canvas, which a busy machine "
+                "does not lengthen\n"
+                "  %-5s %-13s %8s %8s %8s   %8s %8s %8s\n",
+                samples, "zoom", "change", "p50", "p99", "max", "cpu p50", "cpu p99", "cpu max");
     for (int zoom = 1; zoom <= 4; ++zoom) {
         window->SetZoom(zoom);
         Prepare();
@@ -351,13 +355,16 @@ void MeasureLatency(int samples) {
             window->showHardness_Click();
         settle();
         for (const bool whole : {false, true}) {
-            std::vector<double> latencies;
+            std::vector<double> latencies, work;
             for (int i = 0; i < samples; ++i) {
                 settle();
                 watch.ticked = watch.painted = false;
                 if (whole) {
                     canvas->Clear();
-                    Repaint();
+                    Repaint(); // the clear's own repaint is not the tick's
+                }
+                const double cpuStart = ThreadSeconds();
+                if (whole) {
                     window->ScheduleRedraw();
                 } else {
                     const int slot = (i * 37) % GridCellCount;
@@ -366,15 +373,19 @@ void MeasureLatency(int samples) {
                 }
                 const Clock::time_point due =
                     Clock::now() + std::chrono::milliseconds(Dovrane::RedrawInterval);
+                // Asleep until something happens, as the editor's own loop.
                 while (!watch.painted)
-                    QCoreApplication::processEvents();
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
                 latencies.push_back(
                     std::chrono::duration<double, std::milli>(Clock::now() - due).count());
+                work.push_back((ThreadSeconds() - cpuStart) * 1e3);
             }
-            std::printf("  %-5s %-13s %8.3f %8.3f %8.3f\n", (std::to_string(zoom) + "x").c_str(),
-                        whole ? "whole canvas" : "one brick", Percentile(latencies, 0.50),
-                        Percentile(latencies, 0.99),
-                        *std::max_element(latencies.begin(), latencies.end()));
+            std::printf("  %-5s %-13s %8.3f %8.3f %8.3f   %8.3f %8.3f %8.3f\n",
+                        (std::to_string(zoom) + "x").c_str(), whole ? "whole canvas" : "one brick",
+                        Percentile(latencies, 0.50), Percentile(latencies, 0.99),
+                        *std::max_element(latencies.begin(), latencies.end()),
+                        Percentile(work, 0.50), Percentile(work, 0.99),
+                        *std::max_element(work.begin(), work.end()));
         }
     }
     std::printf("Target: p99 within 5 ms at 4x.\n");
