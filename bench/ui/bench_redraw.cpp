@@ -22,6 +22,18 @@
 // left out. At the end a summary prints CPU time per tick against the
 // row-fill floor: CPU time, not wall time, so that other work on a shared
 // machine does not show up in the ratios.
+//
+// Then, at each zoom from 1x to 4x with a full stage, the grid and the
+// hardness on, the latency a designer sees: the wall-clock time from the
+// moment a tick is due (RedrawInterval after the change asked for it) to
+// the moment the canvas has painted it into the window, through the real
+// timer and event loop. Two changes: one brick of another colour (an edit),
+// and the whole canvas (after a clear, as Open, undo or Clear All leave it).
+// p50, p99 and the largest of --latency-samples=N samples each (200 by
+// default; 0 leaves the latency out), in wall-clock time, and in CPU time of
+// the window's thread from the change to the painted canvas, which other
+// work on a shared machine does not lengthen. On the offscreen platform the screen
+// is 3840 x 2160, so that the window shows all of the canvas at 4x.
 
 #include "Brick.h"
 #include "Canvas.h"
@@ -39,9 +51,15 @@
 #include <QPainter>
 #include <QTimer>
 
+#include <QTemporaryFile>
+
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -287,9 +305,120 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     std::map<std::string, double> times_, median_;
 };
 
+using Clock = std::chrono::steady_clock;
+
+// Notes when the canvas paints after the tick it waits for has run.
+class PaintWatch : public QObject {
+  public:
+    bool ticked = false;
+    bool painted = false;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && ticked)
+            painted = true;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+double Percentile(std::vector<double> values, double p) {
+    std::sort(values.begin(), values.end());
+    const auto rank = static_cast<std::size_t>(std::ceil(p * static_cast<double>(values.size())));
+    return values[std::max<std::size_t>(rank, 1) - 1];
+}
+
+void MeasureLatency(int samples) {
+    auto* canvas = window->findChild<Canvas*>(QStringLiteral("Picture1"));
+    auto* document = window->findChild<StageDocument*>(QStringLiteral("Stage"));
+    auto* timer = window->findChild<QTimer*>(QStringLiteral("Timer1"));
+    PaintWatch watch;
+    canvas->installEventFilter(&watch);
+    // Connected after the window's own handler, so it runs after the tick.
+    QObject::connect(timer, &QTimer::timeout, &watch, [&watch] { watch.ticked = true; });
+    const auto settle = [timer] {
+        // The timer stops at the first tick with nothing to redraw.
+        while (timer->isActive())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        Repaint();
+    };
+
+    std::printf("\nLatency from a tick's due time to the painted canvas (ms; %d samples each; "
+                "full stage,\ngrid and hardness on): wall clock, and the CPU time of the "
+                "window's thread from the\nchange to the painted canvas, which a busy machine "
+                "does not lengthen\n"
+                "  %-5s %-13s %8s %8s %8s   %8s %8s %8s\n",
+                samples, "zoom", "change", "p50", "p99", "max", "cpu p50", "cpu p99", "cpu max");
+    for (int zoom = 1; zoom <= 4; ++zoom) {
+        window->SetZoom(zoom);
+        Prepare();
+        if (window->findChild<MenuItem*>(QStringLiteral("showHardness"))->Checked() == 0)
+            window->showHardness_Click();
+        settle();
+        for (const bool whole : {false, true}) {
+            std::vector<double> latencies, work;
+            for (int i = 0; i < samples; ++i) {
+                settle();
+                watch.ticked = watch.painted = false;
+                if (whole) {
+                    canvas->Clear();
+                    Repaint(); // the clear's own repaint is not the tick's
+                }
+                const double cpuStart = ThreadSeconds();
+                if (whole) {
+                    window->ScheduleRedraw();
+                } else {
+                    const int slot = (i * 37) % GridCellCount;
+                    const std::int32_t color = (i / GridCellCount) % 2 ? 0x000000FF : 0x00FF0000;
+                    document->SetSlot(slot, PlacedBrick(slot, Brush{color, 3}));
+                }
+                const Clock::time_point due =
+                    Clock::now() + std::chrono::milliseconds(Dovrane::RedrawInterval);
+                // Asleep until something happens, as the editor's own loop.
+                while (!watch.painted)
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                latencies.push_back(
+                    std::chrono::duration<double, std::milli>(Clock::now() - due).count());
+                work.push_back((ThreadSeconds() - cpuStart) * 1e3);
+            }
+            std::printf("  %-5s %-13s %8.3f %8.3f %8.3f   %8.3f %8.3f %8.3f\n",
+                        (std::to_string(zoom) + "x").c_str(), whole ? "whole canvas" : "one brick",
+                        Percentile(latencies, 0.50), Percentile(latencies, 0.99),
+                        *std::max_element(latencies.begin(), latencies.end()),
+                        Percentile(work, 0.50), Percentile(work, 0.99),
+                        *std::max_element(work.begin(), work.end()));
+        }
+    }
+    std::printf("Target: p99 within 5 ms at 4x.\n");
+    window->SetZoom(1);
+}
+
+// Takes --latency-samples=N out of the arguments; default 200.
+int LatencySamples(int& argc, char** argv) {
+    int samples = 200;
+    const char* const flag = "--latency-samples=";
+    int kept = 0;
+    for (int i = 0; i < argc; ++i) {
+        if (i > 0 && std::strncmp(argv[i], flag, std::strlen(flag)) == 0)
+            samples = std::max(0, std::atoi(argv[i] + std::strlen(flag)));
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    return samples;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    const int latencySamples = LatencySamples(argc, argv);
+    // A screen that holds the window at 4x, where none is asked for.
+    QTemporaryFile screens;
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && screens.open()) {
+        screens.write(R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": 3840,
+                         "height": 2160, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+        screens.flush();
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screens.fileName()));
+    }
     PreferOffscreen();
     QApplication app(argc, argv);
     RegisterFontSubstitutions();
@@ -305,6 +434,8 @@ int main(int argc, char** argv) {
                                                     : SummaryReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintSummary();
+    if (latencySamples > 0)
+        MeasureLatency(latencySamples);
     benchmark::Shutdown();
     window = nullptr;
     return 0;

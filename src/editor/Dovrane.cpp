@@ -16,6 +16,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QMenuBar>
+#include <QScrollArea>
 #include <QTimer>
 
 #include <algorithm>
@@ -40,11 +41,22 @@ Dovrane::Dovrane(QWidget* parent) : QMainWindow(parent) {
     auto* client = new QWidget(this);
     client->setFixedSize(ClientWidth, ClientHeight);
     setCentralWidget(client);
+    client_ = client;
+    // Above 1x the canvas and the hint follow the client area's size.
+    client->installEventFilter(this);
 
     Picture1 = new Canvas(QSize(CanvasWidth, CanvasHeight), client);
     Picture1->setObjectName(QStringLiteral("Picture1"));
     Picture1->move(CanvasLeft, CanvasTop);
     Picture1->SetBackColor(CanvasBackColor);
+    connect(Picture1, &Canvas::ZoomWheel, this, &Dovrane::WheelZoom);
+    // Above 1x the keyboard's cell scrolls into sight with the cells around
+    // it, so that the next key's cell shows too.
+    connect(Picture1, &Canvas::CursorShownAt, this, [this](const QRect& area) {
+        if (view_ && view_->widget() == Picture1)
+            view_->ensureVisible(area.center().x(), area.center().y(), area.width() * 3 / 2,
+                                 area.height() * 3 / 2);
+    });
 
     workspace_ = new Workspace(*this, *Picture1);
     stage_ = &workspace_->Document();
@@ -136,14 +148,26 @@ void Dovrane::BuildMenus() {
         }
         return std::make_pair(menu, items);
     };
-    addMenu("ファイル(&F)",
-            {{"open", "開く(&O)...", {key(Qt::CTRL | Qt::Key_O)}, &Dovrane::open_Click},
-             {"Superscription",
-              "上書き保存(&S)",
-              {key(Qt::CTRL | Qt::Key_S)},
-              &Dovrane::Superscription_Click},
-             {"save", "名前を付けて保存(&N)...", {key(Qt::CTRL | Qt::Key_N)}, &Dovrane::save_Click},
-             {"end", "終了(&X)", {}, &Dovrane::end_Click}});
+    const auto [file, fileItems] = addMenu(
+        "ファイル(&F)",
+        {{"open", "開く(&O)...", {key(Qt::CTRL | Qt::Key_O)}, &Dovrane::open_Click},
+         {"Superscription",
+          "上書き保存(&S)",
+          {key(Qt::CTRL | Qt::Key_S)},
+          &Dovrane::Superscription_Click},
+         {"save", "名前を付けて保存(&N)...", {key(Qt::CTRL | Qt::Key_N)}, &Dovrane::save_Click},
+         {"end", "終了(&X)", {}, &Dovrane::end_Click}});
+    // 最近使ったファイル stands between Save As and Exit, set apart from both.
+    QAction* const exit = fileItems.back()->Action();
+    file->insertSeparator(exit);
+    recentMenu_ = new QMenu(QStringLiteral("最近使ったファイル(&R)"), file);
+    recentMenu_->menuAction()->setObjectName(QStringLiteral("recent"));
+    recentMenu_->setToolTipsVisible(true); // the folder of each stage
+    file->insertMenu(exit, recentMenu_);
+    file->insertSeparator(exit);
+    // The list may have changed in another editor meanwhile.
+    connect(file, &QMenu::aboutToShow, this, &Dovrane::FillRecentMenu);
+    FillRecentMenu();
     addMenu("表示(&V)",
             {{"grid",
               "グリッド(&W)",
@@ -155,6 +179,20 @@ void Dovrane::BuildMenus() {
               {key(Qt::CTRL | Qt::Key_H)},
               &Dovrane::showHardness_Click,
               &Dovrane::showHardness},
+             // Ctrl+= and Ctrl+; reach 拡大 where + needs Shift.
+             {"zoomIn",
+              "拡大(&Z)",
+              {key(Qt::CTRL | Qt::Key_Plus), key(Qt::CTRL | Qt::Key_Equal),
+               key(Qt::CTRL | Qt::Key_Semicolon)},
+              &Dovrane::zoomIn_Click,
+              &Dovrane::zoomIn,
+              true},
+             {"zoomOut",
+              "縮小(&O)",
+              {key(Qt::CTRL | Qt::Key_Minus)},
+              &Dovrane::zoomOut_Click,
+              &Dovrane::zoomOut},
+             {"actualSize", "等倍(&1)", {key(Qt::CTRL | Qt::Key_0)}, &Dovrane::actualSize_Click},
              {"play", "試遊(&P)", {key(Qt::Key_F5)}, &Dovrane::play_Click, nullptr, true},
              {"playSettings", "試遊の設定(&S)...", {}, &Dovrane::playSettings_Click},
              {"analysis",
@@ -252,6 +290,7 @@ void Dovrane::BuildMenus() {
     // opens the palette.
     colorDialog->Action()->installEventFilter(this);
     SelectionChanged();
+    zoomOut->Action()->setEnabled(false); // at 1x
 }
 
 void Dovrane::Form_Load() {

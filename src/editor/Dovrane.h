@@ -15,9 +15,12 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 class QDropEvent;
+class QShowEvent;
 class QMenu;
+class QScrollArea;
 class QTimer;
 
 namespace dovrane {
@@ -83,6 +86,14 @@ class Dovrane : public QMainWindow {
     void play_Click();
     // Asks for the play window's rules; they apply from its next start.
     void playSettings_Click();
+    // The canvas one step larger or smaller (1x to 4x), or at 1x.
+    void zoomIn_Click();
+    void zoomOut_Click();
+    void actualSize_Click();
+    // Opens a stage of 最近使ったファイル as Open opens a chosen name; one
+    // that is no longer there leaves the list, and the user is told.
+    void OpenRecent(const QString& path);
+    void clearRecent_Click();
     // Opens or brings forward the difficulty window, which then follows the
     // stage; it does not take the keyboard from the canvas.
     void analysis_Click();
@@ -126,13 +137,35 @@ class Dovrane : public QMainWindow {
     // Whoever paints the canvas outside the handlers calls it.
     void ScheduleRedraw();
 
+    // The canvas shows each stage pixel as a zoom x zoom block (1 to 4). At
+    // 1x the window keeps its fixed layout; above, it grows to show the
+    // whole canvas where the screen has room, can be resized, and the
+    // canvas scrolls within it where it does not fit. Kept in the settings
+    // ("editor/zoom"), and taken from there when the window first shows.
+    void SetZoom(int zoom);
+    int Zoom() const { return zoom_; }
+    // The client area that shows all of the canvas at a zoom.
+    static QSize ClientSizeAt(int zoom);
+
   protected:
     bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
   private:
     void BuildMenus();
+    // The items of 最近使ったファイル as the settings now hold them; the
+    // submenu is greyed out while there are none.
+    void FillRecentMenu();
+    // The canvas and the hint line within the client area as it now is.
+    void LayOutClient();
+    // The window at the size its client area wants at this zoom, as far as
+    // the screen has room for it.
+    void FitWindow();
+    // Ctrl+wheel over the canvas: the stage pixel under the pointer stays
+    // under it where the canvas scrolls.
+    void WheelZoom(int steps, QPoint pointer);
     // Opens the palette window, which takes the editor's keys along.
     void ShowPalette();
     // The grid and the hardness: a check mark, and what the canvas shows.
@@ -169,7 +202,17 @@ class Dovrane : public QMainWindow {
     // The workspace's document and recovery copies, which the file commands use.
     StageDocument* stage_ = nullptr;
     Recovery* recovery_ = nullptr;
+    QWidget* client_ = nullptr;
     Canvas* Picture1 = nullptr;
+    // Holds the canvas above 1x, where it may scroll; at 1x there is none,
+    // and the canvas sits in the client area itself, as it always has.
+    QScrollArea* view_ = nullptr;
+    int zoom_ = 1;
+    bool zoomRead_ = false; // the kept zoom was taken at the first show
+    // Where the window stood before a zoom moved it to fit on the screen,
+    // and where that zoom put it: Ctrl+0 takes it back if it is still there.
+    std::optional<QPoint> placeBeforeZoom_;
+    QPoint placeZoomGave_;
     FormLabel* Label1 = nullptr;
     QTimer* Timer1 = nullptr;
     MenuItem* grid = nullptr;
@@ -182,6 +225,9 @@ class Dovrane : public QMainWindow {
     MenuItem* erase = nullptr;        // "削除(&E)"
     MenuItem* mirror = nullptr;       // "左右対称(&M)"
     MenuItem* heatMap = nullptr;      // "ヒートマップ(&T)"
+    MenuItem* zoomIn = nullptr;       // "拡大(&Z)"
+    MenuItem* zoomOut = nullptr;      // "縮小(&O)"
+    QMenu* recentMenu_ = nullptr;     // "最近使ったファイル(&R)"
     std::array<MenuItem*, ToolCount> toolItems_{};
     std::unique_ptr<CommonDialog> CommonDialog1;
     ClipboardReader* clipboard_ = nullptr; // made at the first paste

@@ -170,7 +170,11 @@ void Dovrane::flipVertical_Click() {
 }
 
 bool Dovrane::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == colorDialog->Action() && event->type() == QEvent::Shortcut && HasSelection()) {
+    if (watched == client_) {
+        if (event->type() == QEvent::Resize && zoom_ > 1)
+            LayOutClient();
+    } else if (watched == colorDialog->Action() && event->type() == QEvent::Shortcut &&
+               HasSelection()) {
         copy_Click();
         return true;
     }

@@ -59,10 +59,11 @@ void EditingController::Edit(const QString& step, const std::function<void(ToolH
 
 int EditingController::PointerCell() const {
     const QPoint p = canvas_.mapFromGlobal(QCursor::pos());
-    if (!canvas_.isVisible() || !canvas_.rect().contains(p))
+    // Only the part a scrolled view shows counts.
+    if (!canvas_.isVisible() || !canvas_.visibleRegion().contains(p))
         return -1;
-    const QPoint client = p - canvas_.ClientOrigin();
-    return CellIndex(client.x(), client.y());
+    const QPoint pixel = canvas_.ImagePixel(p);
+    return CellIndex(pixel.x(), pixel.y());
 }
 
 ToolEvent EditingController::EventAt(int button, double x, double y) {
@@ -247,8 +248,8 @@ void EditingController::KeyUp(int key, int /*shift*/) {
 void EditingController::PaintOverlay(QPainter& painter) const {
     tool_->PaintPreview(painter);
     if (mirror_) {
-        painter.setPen(QPen(Qt::red, 0));
-        painter.drawLine(MirrorAxisX, 0, MirrorAxisX, CanvasHeight - 1);
+        // A column of pixels, which a zoom widens as it does the bricks.
+        painter.fillRect(QRect(MirrorAxisX, 0, 1, CanvasHeight), Qt::red);
     }
 }
 

@@ -1,9 +1,10 @@
 // The File menu: Open, Save and Save As through the editor's file dialog,
-// the offers of recovery copies, and the question before a close that would
-// lose edits.
+// the offers of recovery copies, the question before a close that would
+// lose edits, and the stages opened or saved last.
 #include "Dovrane.h"
 
 #include "Messages.h"
+#include "RecentStages.h"
 #include "Recovery.h"
 #include "StageDocument.h"
 
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -97,6 +99,8 @@ bool Dovrane::OpenStage(const QString& name) {
             QStringLiteral("「%1」はステージのファイルではありません。").arg(Shown(absolute)));
         return false;
     case StageDocument::OpenResult::Status::Opened:
+        RecentStages::Add(absolute);
+        FillRecentMenu();
         if (stage_->LostLine() != 0)
             ShowMessage(this, QMessageBox::Warning,
                         QStringLiteral("このファイルにはステージとして読めない部分があります（%1 "
@@ -212,6 +216,8 @@ bool Dovrane::SaveTo(const QString& path) {
         ReportFileError(QStringLiteral("ファイル「%1」を保存できませんでした。"), path, reason);
         return false;
     }
+    RecentStages::Add(QFileInfo(path).absoluteFilePath());
+    FillRecentMenu();
     const BackupResult& backup = stage_->BackupToTell();
     if (backup.status == BackupResult::Status::Failed)
         ShowMessage(this, QMessageBox::Warning,
@@ -278,6 +284,59 @@ bool Dovrane::MayClose() {
     // that fails, keeps the editor open.
     Superscription_Click();
     return !stage_->IsModified();
+}
+
+namespace {
+
+// "&1 name" to "&9 name", then "1&0 name": the number's last digit is the
+// access key, and an & of the name shows as it is.
+QString RecentCaption(int number, const QString& path) {
+    QString digits = QString::number(number);
+    digits.insert(digits.size() - 1, QLatin1Char('&'));
+    QString name = QFileInfo(path).fileName();
+    name.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return digits + QLatin1Char(' ') + name;
+}
+
+} // namespace
+
+void Dovrane::FillRecentMenu() {
+    // The old items go once the event that may have come from one of them
+    // is over.
+    for (QAction* action : recentMenu_->actions()) {
+        recentMenu_->removeAction(action);
+        action->deleteLater();
+    }
+    const QStringList files = RecentStages::Files();
+    int number = 0;
+    for (const QString& path : files) {
+        QAction* item = recentMenu_->addAction(RecentCaption(++number, path));
+        item->setObjectName(QStringLiteral("recent%1").arg(number));
+        item->setToolTip(Shown(QFileInfo(path).absolutePath()));
+        connect(item, &QAction::triggered, this, [this, path] { OpenRecent(path); });
+    }
+    recentMenu_->addSeparator();
+    QAction* clear = recentMenu_->addAction(QStringLiteral("履歴を消去(&C)"));
+    clear->setObjectName(QStringLiteral("clearRecent"));
+    connect(clear, &QAction::triggered, this, &Dovrane::clearRecent_Click);
+    recentMenu_->menuAction()->setEnabled(!files.isEmpty());
+}
+
+void Dovrane::OpenRecent(const QString& path) {
+    if (!QFileInfo::exists(path)) {
+        RecentStages::Remove(path);
+        FillRecentMenu();
+        ShowMessage(
+            this, QMessageBox::Warning,
+            QStringLiteral("「%1」が見つからないため、一覧から外しました。").arg(Shown(path)));
+        return;
+    }
+    OpenStage(path);
+}
+
+void Dovrane::clearRecent_Click() {
+    RecentStages::Clear();
+    FillRecentMenu();
 }
 
 bool Dovrane::OfferRecovery() {

@@ -36,12 +36,19 @@ void PaintCell(QPainter& painter, int slot, int button, const Brush& brush) {
 void PaintOutline(QPainter& painter, const CellRange& range) {
     if (range.Empty())
         return;
-    const QRect box = RangeArea(range).adjusted(0, 0, -1, -1);
+    // One screen pixel wide along the edges of the cells, at any zoom.
+    const QRect box = painter.transform()
+                          .mapRect(QRectF(RangeArea(range)))
+                          .toAlignedRect()
+                          .adjusted(0, 0, -1, -1);
+    painter.save();
+    painter.resetTransform();
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(Qt::white, 0));
     painter.drawRect(box);
     painter.setPen(QPen(Qt::black, 0, Qt::DashLine));
     painter.drawRect(box);
+    painter.restore();
 }
 
 } // namespace dovrane

@@ -1,6 +1,6 @@
 // What the tools draw over the canvas while a gesture is in progress: cells
 // as they would be after it, and the dashed outline of a selection. All in
-// canvas client-area pixels; none of it enters the kept image.
+// canvas image pixels; none of it enters the kept image.
 #pragma once
 
 #include "Brick.h"
@@ -27,7 +27,7 @@ void PaintCell(QPainter& painter, int slot, int button, const Brush& brush);
 // A brick of the colour in the cell, as the redraw draws one.
 void PaintBrick(QPainter& painter, int slot, std::int32_t color);
 // A dashed outline around the range: white under black, so that it shows on
-// any colour.
+// any colour, one screen pixel wide whatever the painter's scale.
 void PaintOutline(QPainter& painter, const CellRange& range);
 
 } // namespace dovrane

@@ -1,6 +1,7 @@
 #include "WindowPlaces.h"
 
 #include "Placement.h"
+#include "StoredSettings.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -39,28 +40,6 @@ QList<QRect> ScreenAreas() {
     for (const QScreen* screen : QGuiApplication::screens())
         areas << screen->geometry();
     return areas;
-}
-
-// A whole number in the settings, within [low, high]: text in the file, or
-// the number this run wrote (QSettings keeps it as it was set).
-std::optional<int> StoredInt(const QSettings& settings, const QString& name, int low, int high) {
-    const QVariant value = settings.value(name);
-    bool ok = false;
-    qlonglong n = 0;
-    switch (value.typeId()) {
-    case QMetaType::QString:
-        n = value.toString().toLongLong(&ok);
-        break;
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-        n = value.toLongLong(&ok);
-        break;
-    default:
-        break;
-    }
-    if (!ok || n < low || n > high)
-        return std::nullopt;
-    return static_cast<int>(n);
 }
 
 } // namespace

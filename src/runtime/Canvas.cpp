@@ -6,8 +6,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
+#include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 
 namespace dovrane {
 
@@ -35,6 +37,13 @@ int ShiftCode(Qt::KeyboardModifiers modifiers) {
     return code;
 }
 
+// a / b rounded down, also for a negative a (b > 0).
+int FloorDiv(int a, int b) {
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+constexpr int WheelNotch = 120; // eighths of a degree
+
 } // namespace
 
 Canvas::Canvas(QSize size, QWidget* parent) : QFrame(parent), image_(size, QImage::Format_RGB32) {
@@ -46,6 +55,36 @@ Canvas::Canvas(QSize size, QWidget* parent) : QFrame(parent), image_(size, QImag
     // A click or Tab gives the canvas the keyboard.
     setFocusPolicy(Qt::StrongFocus);
     image_.fill(ToQRgb(backColor_));
+}
+
+void Canvas::SetZoom(int zoom) {
+    zoom = std::clamp(zoom, MinZoom, MaxZoom);
+    if (zoom == zoom_)
+        return;
+    zoom_ = zoom;
+    wheelTurned_ = 0;
+    setFixedSize((image_.size() * zoom_)
+                     .grownBy(QMargins(BorderWidth, BorderWidth, BorderWidth, BorderWidth)));
+    update();
+    TellCursor();
+}
+
+QPointF Canvas::ImagePoint(QPointF widget) const {
+    const QPointF p = widget - ClientOrigin();
+    if (zoom_ == 1)
+        return p;
+    return QPointF(std::floor(p.x() / zoom_), std::floor(p.y() / zoom_));
+}
+
+QPoint Canvas::ImagePixel(QPoint widget) const {
+    const QPoint p = widget - ClientOrigin();
+    return QPoint(FloorDiv(p.x(), zoom_), FloorDiv(p.y(), zoom_));
+}
+
+QRect Canvas::WidgetArea(const QRect& imageBox) const {
+    if (imageBox.isEmpty())
+        return {};
+    return QRect(imageBox.topLeft() * zoom_ + ClientOrigin(), imageBox.size() * zoom_);
 }
 
 bool Canvas::FillBox(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
@@ -86,7 +125,7 @@ bool Canvas::FillBox(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int
         if (batching_)
             changedBoxes_.push_back(box);
         else
-            update(box.translated(ClientOrigin()));
+            update(WidgetArea(box));
     }
     return changed;
 }
@@ -109,12 +148,15 @@ void Canvas::UpdateChangedBoxes() {
         return;
     // The boxes of a tick come in runs that are already in QRegion's order
     // (the grid's lines, then the bricks row by row), so each run becomes a
-    // region at once, and the few runs are merged in pairs.
+    // region at once, and the few runs are merged in pairs. A zoom keeps
+    // that order and the gaps between the boxes.
     const std::size_t count = changedBoxes_.size();
     std::size_t start = 0;
     for (std::size_t i = 1; i <= count; ++i) {
         if (i < count && Follows(changedBoxes_[i - 1], changedBoxes_[i]))
             continue;
+        for (std::size_t j = start; j < i; ++j)
+            changedBoxes_[j] = WidgetArea(changedBoxes_[j]);
         changedRuns_.emplace_back();
         changedRuns_.back().setRects(changedBoxes_.data() + start, static_cast<int>(i - start));
         start = i;
@@ -122,7 +164,7 @@ void Canvas::UpdateChangedBoxes() {
     for (std::size_t step = 1; step < changedRuns_.size(); step *= 2)
         for (std::size_t i = 0; i + step < changedRuns_.size(); i += 2 * step)
             changedRuns_[i] += changedRuns_[i + step];
-    update(changedRuns_.front().translated(ClientOrigin()));
+    update(changedRuns_.front());
     changedRuns_.clear();
     changedBoxes_.clear();
 }
@@ -140,12 +182,21 @@ void Canvas::SetBackColor(std::int32_t color) {
 void Canvas::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const QRect target = event->rect() & contentsRect();
-    if (!target.isEmpty())
+    if (!target.isEmpty() && zoom_ == 1) {
         painter.drawImage(target, image_, target.translated(-ClientOrigin()));
+    } else if (!target.isEmpty()) {
+        // The image pixels whose blocks the target touches, each drawn
+        // whole as a zoom x zoom block; the paint event's clip keeps what
+        // lies outside the target.
+        const QRect source =
+            QRect(ImagePixel(target.topLeft()), ImagePixel(target.bottomRight())) & image_.rect();
+        painter.drawImage(WidgetArea(source), image_, source);
+    }
     if (!contentsRect().contains(event->rect()))
         drawFrame(&painter);
     painter.setClipRect(contentsRect());
     painter.translate(ClientOrigin());
+    painter.scale(zoom_, zoom_);
     if (underlay_) {
         painter.save();
         underlay_(painter);
@@ -157,8 +208,10 @@ void Canvas::paintEvent(QPaintEvent* event) {
         painter.restore();
     }
     if (CursorShown()) {
-        // White under black dots, so that it shows on any colour.
-        const QRect box = cursorBox_.adjusted(0, 0, -1, -1);
+        // White under black dots, so that it shows on any colour; one
+        // screen pixel wide along the edges of the cells' blocks.
+        const QRect box = WidgetArea(cursorBox_).adjusted(0, 0, -1, -1);
+        painter.resetTransform();
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(Qt::white, 0));
         painter.drawRect(box);
@@ -191,7 +244,7 @@ bool Canvas::event(QEvent* event) {
 
 void Canvas::ShowToolTip(QHelpEvent* help) {
     // Asked for by Qt once the pointer rests; nothing runs in between.
-    const QPoint p = help->pos() - ClientOrigin();
+    const QPoint p = ImagePixel(help->pos());
     const QString text = toolTipSource_ && contentsRect().contains(help->pos())
                              ? toolTipSource_(p.x(), p.y())
                              : QString();
@@ -204,7 +257,7 @@ void Canvas::ShowToolTip(QHelpEvent* help) {
 }
 
 void Canvas::ReportMouse(QMouseEvent* event) {
-    const QPointF p = event->position() - ClientOrigin();
+    const QPointF p = ImagePoint(event->position());
     held_ = ButtonCode(event->buttons());
     const int shift = ShiftCode(event->modifiers());
     switch (event->type()) {
@@ -222,7 +275,12 @@ void Canvas::ReportMouse(QMouseEvent* event) {
 }
 
 void Canvas::UpdateArea(const QRect& area) {
-    update(area.translated(ClientOrigin()));
+    update(WidgetArea(area));
+}
+
+void Canvas::TellCursor() {
+    if (CursorShown())
+        emit CursorShownAt(WidgetArea(cursorBox_));
 }
 
 void Canvas::SetCursorBox(const QRect& box) {
@@ -233,6 +291,7 @@ void Canvas::SetCursorBox(const QRect& box) {
     cursorBox_ = box;
     if (CursorShown())
         UpdateArea(cursorBox_);
+    TellCursor();
 }
 
 void Canvas::ShowCursor() {
@@ -240,6 +299,7 @@ void Canvas::ShowCursor() {
         return;
     cursorShown_ = true;
     UpdateArea(cursorBox_);
+    TellCursor();
 }
 
 void Canvas::keyPressEvent(QKeyEvent* event) {
@@ -257,11 +317,28 @@ void Canvas::focusInEvent(QFocusEvent* event) {
     if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
         cursorShown_ = true;
     UpdateArea(cursorBox_);
+    TellCursor();
 }
 
 void Canvas::focusOutEvent(QFocusEvent* event) {
     QFrame::focusOutEvent(event);
     UpdateArea(cursorBox_);
+}
+
+void Canvas::wheelEvent(QWheelEvent* event) {
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        event->ignore();
+        return;
+    }
+    // A wheel that turns in small steps (a touchpad) zooms once its turns
+    // add up to a notch.
+    const QPoint delta = event->angleDelta();
+    wheelTurned_ += delta.y() != 0 ? delta.y() : delta.x();
+    const int steps = wheelTurned_ / WheelNotch;
+    wheelTurned_ -= steps * WheelNotch;
+    event->accept();
+    if (steps != 0)
+        emit ZoomWheel(steps, event->position().toPoint());
 }
 
 } // namespace dovrane

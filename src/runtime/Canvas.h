@@ -1,7 +1,10 @@
 // The drawing surface of the editor: a sunken frame around a kept image of
 // the size its owner gives. What is drawn stays until it is cleared or
 // painted over, so a repaint only copies the part of the image that the
-// system asks for.
+// system asks for. The image shows at a zoom of 1 to 4: each of its pixels
+// as a k x k block of the widget. Everything the canvas tells and is told
+// (mouse positions, tooltips, boxes to repaint, overlays) is in image
+// pixels, whatever the zoom.
 #pragma once
 
 #include <QFrame>
@@ -12,6 +15,7 @@
 class QHelpEvent;
 class QMouseEvent;
 class QPainter;
+class QWheelEvent;
 
 #include <cstdint>
 #include <functional>
@@ -29,8 +33,23 @@ class Canvas : public QFrame {
     enum Button { LeftButton = 1, RightButton = 2, MiddleButton = 4 };
     // Shift codes: 1 Shift, 2 Ctrl, 4 Alt.
 
+    static constexpr int MinZoom = 1;
+    static constexpr int MaxZoom = 4;
+
     // A canvas whose client area, and image, is `size` pixels.
     explicit Canvas(QSize size, QWidget* parent = nullptr);
+
+    // Each image pixel shows as a zoom x zoom block (1 to 4; others are
+    // taken to the nearest); the widget takes the size that needs.
+    void SetZoom(int zoom);
+    int Zoom() const { return zoom_; }
+    // The image pixel shown at a widget position: at 1x the client-area
+    // position as it is, above it the pixel whose block holds the position
+    // (floor of the client-area position / zoom).
+    QPointF ImagePoint(QPointF widget) const;
+    QPoint ImagePixel(QPoint widget) const;
+    // Where an image box shows in the widget.
+    QRect WidgetArea(const QRect& imageBox) const;
 
     // While an UpdateBatch lives, the boxes that FillBox changes are asked to
     // be repainted together when it ends, as one region. Asked for one by
@@ -76,24 +95,28 @@ class Canvas : public QFrame {
     void SetCursorBox(const QRect& box);
     void ShowCursor();
 
-    // Drawn over the kept image on every repaint (client-area pixels), for
-    // what is shown but is not part of the picture, as a tool's preview.
+    // Drawn over the kept image on every repaint, for what is shown but is
+    // not part of the picture, as a tool's preview. The painter works in
+    // image pixels, scaled by the zoom: a filled box shows as the same box
+    // of the image would. A line drawn with a cosmetic pen stays one screen
+    // pixel wide (see PaintOutline).
     using Overlay = std::function<void(QPainter&)>;
     void SetOverlay(Overlay overlay) { overlay_ = std::move(overlay); }
     // A second layer of the same kind, drawn under the overlay: figures
     // shown over the bricks, as the heat map, beneath a tool's preview.
     void SetUnderlay(Overlay underlay) { underlay_ = std::move(underlay); }
-    // Asks for a client-area rectangle to be painted again.
+    // Asks for an image rectangle to be painted again.
     void UpdateArea(const QRect& area);
 
-    // Where the canvas's tooltips come from: the text for a client-area
-    // pixel, or an empty text for no tooltip there.
+    // Where the canvas's tooltips come from: the text for an image pixel,
+    // or an empty text for no tooltip there.
     using ToolTipSource = std::function<QString(int x, int y)>;
     void SetToolTipSource(ToolTipSource source) { toolTipSource_ = std::move(source); }
     QPoint ClientOrigin() const { return contentsRect().topLeft(); }
 
   signals:
-    // Button: the button pressed (1, 2 or 4). X, Y: client-area position.
+    // Button: the button pressed (1, 2 or 4). X, Y: image position (see
+    // ImagePoint).
     void MouseDown(int button, int shift, double x, double y);
     // Button: the set of buttons held. Keeps coming while a button pressed on
     // the canvas is held, also outside it.
@@ -105,6 +128,13 @@ class Canvas : public QFrame {
     // key (Qt::Key) and the shift codes as above.
     void KeyDown(int key, int shift);
     void KeyUp(int key, int shift);
+    // The wheel turned with Ctrl held over the canvas: steps up (+) or down
+    // (-), one for each notch; at: the pointer's widget position. A wheel
+    // without Ctrl goes on to the parent, which may scroll.
+    void ZoomWheel(int steps, QPoint at);
+    // The keyboard cursor shows at this widget area: a view that scrolls
+    // brings it into sight.
+    void CursorShownAt(const QRect& area);
 
   protected:
     bool event(QEvent* event) override;
@@ -113,6 +143,7 @@ class Canvas : public QFrame {
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
   private:
     void UpdateChangedBoxes();
@@ -120,8 +151,12 @@ class Canvas : public QFrame {
     void ShowToolTip(QHelpEvent* help);
     // Reports a mouse press, move or release with the button codes.
     void ReportMouse(QMouseEvent* event);
+    // Tells a view where the cursor is, while it shows.
+    void TellCursor();
 
     QImage image_;
+    int zoom_ = 1;
+    int wheelTurned_ = 0; // eighths of a degree towards the next notch
     std::int32_t backColor_ = 0x00FFFFFF;
     bool batching_ = false;
     int held_ = 0;

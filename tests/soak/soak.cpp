@@ -1,13 +1,14 @@
 // Feeds the editor and the palette a long run of random user events, undo,
 // redo, the canvas's keys, the drawing tools, mirror painting, the
-// selection's commands, the play settings dialog and the play window's place
-// among them (with the settings file now and then overwritten with noise, and
-// the clipboard with up to 1.5 MB of it before a paste, and the stages'
-// folder given a dovrane-set.json of rules or of noise), Opens and drops that
-// are offered the unsaved edits that an earlier Open left, and checks after
-// every one that the stage is still whole: every slot 0..479 holds six zeros
-// or a brick in its own cell with a hardness from 1 to 30, and the history
-// holds no more than its limit. At the end (and every 10,000 events) the canvas
+// selection's commands, the play settings dialog, the play window's place,
+// the zoom and the recent stages among them (with the settings file now and
+// then overwritten with noise, and the clipboard with up to 1.5 MB of it
+// before a paste, and the stages' folder given a dovrane-set.json of rules or
+// of noise), Opens and drops that are offered the unsaved edits that an
+// earlier Open left, and checks after every one that the stage is still
+// whole: every slot 0..479 holds six zeros or a brick in its own cell with a
+// hardness from 1 to 30, and the history holds no more than its limit. At
+// the end (and every 10,000 events) the canvas
 // must equal a fresh redraw of the table. Prints the events per second and
 // the memory in use at the start and the end.
 //
@@ -26,6 +27,7 @@
 #include "Placement.h"
 #include "PlaySettingsDialog.h"
 #include "PlayWindow.h"
+#include "RecentStages.h"
 #include "StageFile.h"
 #include "StageRules.h"
 #include "UiTest.h"
@@ -40,12 +42,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include <utility>
@@ -53,6 +58,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <random>
@@ -97,7 +103,7 @@ class Soak {
 
     // One random event; false with a message when a check failed.
     bool step(std::string& what) {
-        const unsigned roll = pick(1110);
+        const unsigned roll = pick(1130);
         if (roll < 350)
             what = move();
         else if (roll < 500)
@@ -144,8 +150,10 @@ class Soak {
             what = selectionKey();
         else if (roll < 1100)
             what = editCommand();
-        else
+        else if (roll < 1110)
             what = windowPlace();
+        else
+            what = zoomOrRecent();
         ++counts_[what.substr(0, what.find_first_of(" ,0123456789/"))];
         ScriptedDialog::shown.clear(); // the record of dialogs shown would grow without end
         return check(what);
@@ -179,6 +187,7 @@ class Soak {
     }
 
     QStringList messages() const { return catcher_.texts; }
+    void zoomToOne() { w_.SetZoom(1); }
 
   private:
     unsigned pick(unsigned n) { return static_cast<unsigned>(rng_() % n); }
@@ -678,6 +687,82 @@ class Soak {
         return what;
     }
 
+    // The zoom from the View menu or Ctrl+wheel, and a stage chosen from
+    // 最近使ったファイル (one may be gone, or be 履歴を消去); now and then the
+    // settings' list and zoom are noise first.
+    std::string zoomOrRecent() {
+        std::string what;
+        if (pick(4) == 0) {
+            QFile file(QSettings().fileName());
+            QDir().mkpath(QFileInfo(file).path());
+            const auto noise = [this](const char* alphabet, unsigned most) {
+                QByteArray text;
+                const auto letters = static_cast<unsigned>(std::strlen(alphabet));
+                for (unsigned n = pick(most); n > 0; --n)
+                    text += alphabet[pick(letters)];
+                return text;
+            };
+            QByteArray text = "[editor]\nzoom=" + noise("0123456789-+e.x@(), \xff", 6) +
+                              "\n[recent]\nsize=" + noise("0123456789-+ ", 12) + "\n";
+            for (int i = 1; i <= 12; ++i)
+                text += QByteArray::number(i) + "\\path=" +
+                        (pick(2) ? QFile::encodeName(pickOf(names_))
+                                 : noise("/ab.DAT\\@(),\"\xff", 40)) +
+                        "\n";
+            if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+                return "recent noise not written: FAIL";
+            what = "recent noise, ";
+        }
+        QMenu* fileMenu = w_.menuBar()->actions()[0]->menu();
+        emit fileMenu->aboutToShow();
+        const QStringList files = RecentStages::Files();
+        if (files.size() > RecentStages::Most ||
+            std::any_of(files.begin(), files.end(),
+                        [](const QString& f) { return !QDir::isAbsolutePath(f); }))
+            return "recent list holds what it must not: FAIL";
+        switch (pick(5)) {
+        case 0:
+            w_.zoomIn_Click();
+            what += "zoom in";
+            break;
+        case 1:
+            w_.zoomOut_Click();
+            what += "zoom out";
+            break;
+        case 2:
+            w_.actualSize_Click();
+            what += "zoom 1x";
+            break;
+        case 3: {
+            QWheelEvent wheel(QPointF(pick(300), pick(300)), QPointF(), QPoint(),
+                              QPoint(0, static_cast<int>(pick(481)) - 240), Qt::NoButton,
+                              pick(4) ? Qt::ControlModifier : Qt::NoModifier, Qt::NoScrollPhase,
+                              false);
+            QApplication::sendEvent(CanvasOf(&w_), &wheel);
+            what += "wheel";
+            break;
+        }
+        default: {
+            QList<QAction*> items = Child<QAction>(&w_, "recent")->menu()->actions();
+            items.removeIf([](QAction* a) { return a->isSeparator(); });
+            answerOffers();
+            if (!items.isEmpty())
+                items[pick(static_cast<unsigned>(items.size()))]->trigger();
+            what += "recent stage chosen" + takeOffer();
+            if (!catcher_.texts.isEmpty() && catcher_.texts.front().endsWith(QStringLiteral(
+                                                 "が見つからないため、一覧から外しました。"))) {
+                catcher_.texts.removeFirst();
+                what += ", gone";
+            }
+            break;
+        }
+        }
+        const int zoom = w_.Zoom();
+        if (zoom < 1 || zoom > 4 || CanvasOf(&w_)->size() != QSize(361 * zoom + 4, 401 * zoom + 4))
+            return what + ": canvas not at its zoom: FAIL";
+        return what;
+    }
+
     std::string processEvents() {
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -795,6 +880,8 @@ int main(int argc, char** argv) {
                     seed);
         return 1;
     }
+    // Back at 1x, the view that scrolls a zoomed canvas goes too.
+    soak.zoomToOne();
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const long endKiB = ResidentKiB();

@@ -97,13 +97,18 @@ class TestEditor : public QObject, protected EditorFixture {
         const Item items[] = {
             {w->menuBar()->actions()[0]->menu(),
              {QStringLiteral("開く(&O)..."), QStringLiteral("上書き保存(&S)"),
-              QStringLiteral("名前を付けて保存(&N)..."), QStringLiteral("終了(&X)")},
-             keys({"Ctrl+O", "Ctrl+S", "Ctrl+N", ""})},
+              QStringLiteral("名前を付けて保存(&N)..."), QStringLiteral("-"),
+              QStringLiteral("最近使ったファイル(&R)"), QStringLiteral("-"),
+              QStringLiteral("終了(&X)")},
+             keys({"Ctrl+O", "Ctrl+S", "Ctrl+N", "", "", "", ""})},
             {w->menuBar()->actions()[1]->menu(),
              {QStringLiteral("グリッド(&W)"), QStringLiteral("硬さを表示(&H)"), QStringLiteral("-"),
-              QStringLiteral("試遊(&P)"), QStringLiteral("試遊の設定(&S)..."), QStringLiteral("-"),
-              QStringLiteral("難易度を分析(&A)"), QStringLiteral("ヒートマップ(&T)")},
-             keys({"Ctrl+W", "Ctrl+H", "", "F5", "", "", "F6", "Ctrl+T"})},
+              QStringLiteral("拡大(&Z)"), QStringLiteral("縮小(&O)"), QStringLiteral("等倍(&1)"),
+              QStringLiteral("-"), QStringLiteral("試遊(&P)"), QStringLiteral("試遊の設定(&S)..."),
+              QStringLiteral("-"), QStringLiteral("難易度を分析(&A)"),
+              QStringLiteral("ヒートマップ(&T)")},
+             keys({"Ctrl+W", "Ctrl+H", "", "Ctrl++", "Ctrl+-", "Ctrl+0", "", "F5", "", "", "F6",
+                   "Ctrl+T"})},
             {w->menuBar()->actions()[2]->menu(),
              {QStringLiteral("色の設定(&C)"), QStringLiteral("全消去(&M)"), QStringLiteral("-"),
               QStringLiteral("元に戻す(&U)"), QStringLiteral("やり直し(&R)"), QStringLiteral("-"),
@@ -119,9 +124,9 @@ class TestEditor : public QObject, protected EditorFixture {
               QStringLiteral("左右対称(&M)")},
              keys({"B", "L", "R", "O", "F", "S", "I", "", "M"})},
         };
-        const QList<QAction*> greyed{ItemOf(w, "undo")->Action(), ItemOf(w, "redo")->Action(),
-                                     ItemOf(w, "cut")->Action(), ItemOf(w, "copy")->Action(),
-                                     ItemOf(w, "erase")->Action()};
+        const QList<QAction*> greyed{ItemOf(w, "undo")->Action(),  ItemOf(w, "redo")->Action(),
+                                     ItemOf(w, "cut")->Action(),   ItemOf(w, "copy")->Action(),
+                                     ItemOf(w, "erase")->Action(), ItemOf(w, "zoomOut")->Action()};
         for (const Item& item : items) {
             const QList<QAction*> actions = item.menu->actions();
             QCOMPARE(actions.size(), item.captions.size());
@@ -131,13 +136,16 @@ class TestEditor : public QObject, protected EditorFixture {
                     continue;
                 QCOMPARE(actions[i]->text(), item.captions[i]);
                 QCOMPARE(actions[i]->shortcut(), item.keys[i]);
-                QCOMPARE(actions[i]->isEnabled(), !greyed.contains(actions[i]));
+                // 最近使ったファイル is greyed out while it holds no stage.
+                if (!actions[i]->menu())
+                    QCOMPARE(actions[i]->isEnabled(), !greyed.contains(actions[i]));
                 QVERIFY(actions[i]->isVisible());
                 QCOMPARE(actions[i]->isChecked(), actions[i] == ItemOf(w, "pen")->Action());
             }
         }
         QCOMPARE(ItemOf(w, "redo")->Action()->shortcuts(), keys({"Ctrl+Y", "Ctrl+Shift+Z"}));
         QCOMPARE(ItemOf(w, "paste")->Action()->shortcuts(), keys({"Ctrl+V", "Shift+Ins"}));
+        QCOMPARE(ItemOf(w, "zoomIn")->Action()->shortcuts(), keys({"Ctrl++", "Ctrl+=", "Ctrl+;"}));
     }
 
     void leftClickPlacesABrickShownWithinOneTick() {
