@@ -13,11 +13,19 @@
 // run, each stage that is finished is followed by one not seen before, so
 // that the pool never runs dry. The three loads take turns, twice.
 //
+// Then a restart: a new editor (a new analysis service over the same cache
+// folder) opens the first example again, and F6 shows the figures kept on
+// disk; and the size of that folder once the window has shown each example
+// (a folder of its own). Settings and kept figures go to a temporary folder
+// (XDG_CONFIG_HOME, XDG_CACHE_HOME), so that every run starts cold, under the
+// default rules.
+//
 //   QT_QPA_PLATFORM=offscreen bench_analysis
 //
 // Measure a Release build (-DCMAKE_BUILD_TYPE=Release): a debug build's games
 // are many times slower.
 
+#include "AnalysisService.h"
 #include "AnalysisWindow.h"
 #include "Canvas.h"
 #include "Dovrane.h"
@@ -25,12 +33,16 @@
 #include "Workspace.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -134,7 +146,39 @@ void PrintLatency(const char* load, const std::vector<double>& ms) {
 
 } // namespace
 
+// Opens the example in a new editor, presses F6 and waits for all figures of
+// both players; returns the ms from F6 to them, and the games played in
+// *played.
+double AllFiguresOf(const QString& example, int* played) {
+    Dovrane editor;
+    editor.show();
+    if (!editor.OpenStage(example)) {
+        std::fprintf(stderr, "cannot open %s\n", qPrintable(example));
+        std::exit(2);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    editor.analysis_Click();
+    AnalysisWindow* w = editor.findChild<Workspace*>()->AnalysisWindowShown();
+    RunUntil(
+        [w] {
+            return !w->Running() && w->GamesShown("expert") == AnalysisGames &&
+                   w->GamesShown("casual") == AnalysisGames;
+        },
+        nullptr);
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    *played = w->GamesPlayed();
+    return ms;
+}
+
 int main(int argc, char** argv) {
+    QTemporaryDir home;
+    if (!home.isValid()) {
+        std::fprintf(stderr, "cannot make a temporary folder\n");
+        return 2;
+    }
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(home.filePath(QStringLiteral("cache"))));
     QApplication app(argc, argv);
     Dovrane editor;
     editor.show();
@@ -215,5 +259,29 @@ int main(int argc, char** argv) {
                 Percentile(games, 0.99) - Percentile(quiet, 0.99),
                 Percentile(gamesHeat, 0.99) - Percentile(quiet, 0.99),
                 w->GamesPlayed() - gamesBefore);
+    w->close();
+
+    // A restart: the figures of the first example, kept on disk at F6 above.
+    int played = 0;
+    const QString first = QStringLiteral(DOVRANE_EXAMPLES "/01-classic.DAT");
+    const double warm = AllFiguresOf(first, &played);
+    std::printf("F6 after a restart, figures kept on disk: all %d games' figures in %.1f ms "
+                "(target: 100 ms), %d games played\n",
+                2 * AnalysisGames, warm, played);
+
+    // The cache of the window's figures of every example, in a folder of its own.
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(home.filePath(QStringLiteral("examples"))));
+    const QStringList examples = QDir(QStringLiteral(DOVRANE_EXAMPLES))
+                                     .entryList({QStringLiteral("*.DAT")}, QDir::Files, QDir::Name);
+    for (const QString& name : examples)
+        AllFiguresOf(QStringLiteral(DOVRANE_EXAMPLES "/") + name, &played);
+    FigureCache cache(FigureCache::DefaultFolder());
+    const QStringList entries =
+        QDir(QString::fromStdString(cache.Folder())).entryList({QStringLiteral("*.figures")});
+    std::printf("the cache after the difficulty window showed the %lld examples: %llu bytes in "
+                "%lld entries\n",
+                static_cast<long long>(examples.size()),
+                static_cast<unsigned long long>(cache.SizeOnDisk()),
+                static_cast<long long>(entries.size()));
     return 0;
 }
