@@ -263,8 +263,8 @@ int main(int argc, char** argv) {
 
     // A restart: the figures of the first example, kept on disk at F6 above.
     int played = 0;
-    const QString first = QStringLiteral(DOVRANE_EXAMPLES "/01-classic.DAT");
-    const double warm = AllFiguresOf(first, &played);
+    const QString classic = QStringLiteral(DOVRANE_EXAMPLES "/01-classic.DAT");
+    const double warm = AllFiguresOf(classic, &played);
     std::printf("F6 after a restart, figures kept on disk: all %d games' figures in %.1f ms "
                 "(target: 100 ms), %d games played\n",
                 2 * AnalysisGames, warm, played);
