@@ -31,8 +31,7 @@ enum Row {
     BallsLost,
     LastTenth,
     Games,
-    GameOverShare,
-    TimeLimitShare,
+    OtherEnds,
     MedianOfCleared,
     RowCount
 };
@@ -42,13 +41,11 @@ constexpr std::array<const char*, RowCount> RowCaptions = {"クリア率",
                                                            "失ったボール（1 分あたり）",
                                                            "最後の 1 割にかかった時間",
                                                            "ゲーム数",
-                                                           "ゲームオーバー",
-                                                           "時間切れ",
+                                                           "ゲームオーバー／時間切れ",
                                                            "クリアした回の中央値"};
 // The rows from the top: how the runs ended, then the times of the clears.
-constexpr std::array<Row, RowCount> RowOrder = {ClearShare, GameOverShare,   TimeLimitShare,
-                                                MedianTime, MedianOfCleared, TimeRange,
-                                                BallsLost,  LastTenth,       Games};
+constexpr std::array<Row, RowCount> RowOrder = {ClearShare, OtherEnds, MedianTime, MedianOfCleared,
+                                                TimeRange,  BallsLost, LastTenth,  Games};
 
 // Whole percentages of the shares that add up to the rounded percentage of
 // their sum: the largest remainders get the points that rounding down lost.
@@ -99,7 +96,7 @@ QString SettingsText(const GameSettings& s) {
 // Clear times of one player as bars, from 0 to the slowest clear.
 class HistogramView : public QWidget {
   public:
-    explicit HistogramView(QWidget* parent) : QWidget(parent) { setMinimumSize(150, 70); }
+    explicit HistogramView(QWidget* parent) : QWidget(parent) { setMinimumSize(150, 56); }
     void SetTimes(std::vector<double> times) {
         times_ = std::move(times);
         update();
@@ -185,6 +182,9 @@ AnalysisWindow::AnalysisWindow(QWidget* owner, AnalysisService& service)
     figures_ = new QWidget(this);
     auto* grid = new QGridLayout(figures_);
     grid->setContentsMargins(0, 0, 0, 0);
+    // Lines close together, so that the window keeps to the height that
+    // fits beside the editor and the palette on a 1280 x 1024 screen.
+    grid->setVerticalSpacing(2);
     for (int line = 0; line < RowCount; ++line)
         grid->addWidget(
             new QLabel(QString::fromUtf8(RowCaptions[std::size_t(RowOrder[std::size_t(line)])]),
@@ -359,7 +359,7 @@ QStringList AnalysisWindow::FigureTexts(const SimulationResult& s) {
     texts << QString::number(s.ballsLostPerMinute, 'f', 2);
     texts << (s.clearedRuns == 0 ? QStringLiteral("—") : TimeOrBeyond(s.lastTenthSeconds, limit));
     texts << QStringLiteral("%1 / %2").arg(s.runs).arg(AnalysisGames);
-    texts << QStringLiteral("%1 %").arg(shares[1]) << QStringLiteral("%1 %").arg(shares[2]);
+    texts << QStringLiteral("%1 % / %2 %").arg(shares[1]).arg(shares[2]);
     texts << (s.medianClearSecondsOfCleared ? Clock(*s.medianClearSecondsOfCleared)
                                             : QStringLiteral("—"));
     return texts;

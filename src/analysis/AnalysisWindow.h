@@ -61,8 +61,8 @@ class AnalysisWindow : public QWidget {
     // The texts of a player's column, by the number in the names of its
     // cells: clear share, median clear time, its 10-90 % range, balls lost
     // per minute, the time of the last tenth, the games they rest on, the
-    // game-over share, the time-limit share, and the median time of the runs
-    // that cleared. The three shares add up to 100 %. Times past the limit
+    // game-over and time-limit shares ("80 % / 5 %"), and the median time of
+    // the runs that cleared. The three shares add up to 100 %. Times past the limit
     // read "> 2:00:00"; where no game cleared, no time is given.
     static QStringList FigureTexts(const SimulationResult& figures);
 

@@ -26,7 +26,7 @@ using namespace dovrane::test;
 namespace {
 
 constexpr int GamesTimeout = 120000; // ms: a debug build under a sanitizer is slow
-constexpr int FigureRows = 9;        // the texts of a column, numbered as its cells
+constexpr int FigureRows = 8;        // the texts of a column, numbered as its cells
 
 Brick CellBrick(int column, int row, int hardness) {
     return PlacedBrick(row * 12 + column, Brush{0x000000FF, static_cast<std::uint8_t>(hardness)});
@@ -140,33 +140,33 @@ class TestAnalysis : public QObject, protected EditorFixture {
         QTest::addColumn<QStringList>("texts");
         const std::optional<double> beyond;
         // By the cells' numbers: clear share, median, 10-90 %, balls lost,
-        // last tenth, games, game over, time limit, median of the clears.
+        // last tenth, games, game over / time limit, median of the clears.
         QTest::newRow("all cleared")
             << 200 << 200 << 0 << std::optional(61.4) << std::optional(95.0)
             << std::optional(3725.0) << std::optional(20.0) << std::optional(95.0)
-            << QStringList{"100 %", "1:35", "1:01 – 1:02:05", "0.50", "0:20", "200 / 200", "0 %",
-                           "0 %",   "1:35"};
+            << QStringList{"100 %", "1:35",      "1:01 – 1:02:05", "0.50",
+                           "0:20",  "200 / 200", "0 % / 0 %",      "1:35"};
         QTest::newRow("half past the limit")
             << 200 << 100 << 0 << std::optional(30.0) << beyond << beyond << beyond
-            << std::optional(41.6) << QStringList{"50 %", "> 2:00:00", "0:30 – > 2:00:00",
-                                                  "0.50", "> 2:00:00", "200 / 200",
-                                                  "0 %",  "50 %",      "0:42"};
+            << std::optional(41.6)
+            << QStringList{"50 %",      "> 2:00:00", "0:30 – > 2:00:00", "0.50",
+                           "> 2:00:00", "200 / 200", "0 % / 50 %",       "0:42"};
         // A hard stage: few clears, and how long those take all the same.
         QTest::newRow("most balls run out")
             << 200 << 30 << 160 << std::optional(600.0) << beyond << beyond << beyond
-            << std::optional(1210.0) << QStringList{"15 %", "> 2:00:00", "10:00 – > 2:00:00",
-                                                    "0.50", "> 2:00:00", "200 / 200",
-                                                    "80 %", "5 %",       "20:10"};
+            << std::optional(1210.0)
+            << QStringList{"15 %",      "> 2:00:00", "10:00 – > 2:00:00", "0.50",
+                           "> 2:00:00", "200 / 200", "80 % / 5 %",        "20:10"};
         QTest::newRow("none cleared")
             << 200 << 0 << 200 << beyond << beyond << beyond << beyond << beyond
-            << QStringList{"0 %", "—", "—", "0.50", "—", "200 / 200", "100 %", "0 %", "—"};
+            << QStringList{"0 %", "—", "—", "0.50", "—", "200 / 200", "100 % / 0 %", "—"};
         // Thirds: each share rounds to 33 %, and the largest remainder, the
         // first, takes the point that makes them 100 %.
         QTest::newRow("thirds") << 201 << 67 << 67 << std::optional(10.0) << beyond << beyond
                                 << beyond << std::optional(12.0)
-                                << QStringList{"34 %", "> 2:00:00", "0:10 – > 2:00:00",
-                                               "0.50", "> 2:00:00", "201 / 200",
-                                               "33 %", "33 %",      "0:12"};
+                                << QStringList{"34 %",        "> 2:00:00", "0:10 – > 2:00:00",
+                                               "0.50",        "> 2:00:00", "201 / 200",
+                                               "33 % / 33 %", "0:12"};
     }
     void figureTexts() {
         QFETCH(int, runs);
@@ -208,7 +208,7 @@ class TestAnalysis : public QObject, protected EditorFixture {
             QVERIFY2(caption->width() >= caption->sizeHint().width(), qPrintable(caption->text()));
         }
         QCOMPARE(captions,
-                 (QStringList{"クリア率", "ゲームオーバー", "時間切れ", "クリア時間（中央値）",
+                 (QStringList{"クリア率", "ゲームオーバー／時間切れ", "クリア時間（中央値）",
                               "クリアした回の中央値", "クリア時間（10–90 %）",
                               "失ったボール（1 分あたり）", "最後の 1 割にかかった時間", "ゲーム数",
                               "クリア時間の分布\n（クリアした回）"}));
