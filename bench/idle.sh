@@ -51,7 +51,7 @@ reference=$build/bench/ui/reference_window
 tmp=$(mktemp -d)
 # The editor's recovery copies go to a folder of this run's own: copies left by
 # other runs would be offered at start, with a question in front of the windows.
-export XDG_STATE_HOME=$tmp/state
+export XDG_STATE_HOME=$tmp/state XDG_CACHE_HOME=$tmp/cache
 children=()
 cleanup() {
     local p

@@ -26,7 +26,8 @@ dovrane_install_packages "${DOVRANE_RUN_PACKAGES[@]}" "${DOVRANE_TEST_PACKAGES[@
 }
 
 tmp=$(mktemp -d)
-export XDG_STATE_HOME=$tmp/state XDG_CONFIG_HOME=$tmp/config XDG_RUNTIME_DIR=$tmp/run
+export XDG_STATE_HOME=$tmp/state XDG_CONFIG_HOME=$tmp/config XDG_CACHE_HOME=$tmp/cache \
+    XDG_RUNTIME_DIR=$tmp/run
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -wr -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
 xserver=$!
@@ -63,10 +64,14 @@ sleep 0.5
 xdotool mousemove 0 0
 import -window root "$tmp/screen.png"
 # From the editor's left edge to the difficulty window's right edge, from the
-# top of the screen to below the palette.
+# top of the screen to below the palette or the difficulty window, whichever
+# is lower.
 window=$(xdotool search --onlyvisible --name '^難易度の分析$' | head -n1)
 eval "$(xdotool getwindowgeometry --shell "$window")"
-convert "$tmp/screen.png" -crop "$((X + WIDTH + 8 - 205))x620+205+0" +repage "$out"
+bottom=$((Y + HEIGHT + 8 > 620 ? Y + HEIGHT + 8 : 620))
+bottom=$((bottom > 1024 ? 1024 : bottom))
+right=$((X + WIDTH + 8 > 1280 ? 1280 : X + WIDTH + 8))
+convert "$tmp/screen.png" -crop "$((right - 205))x$bottom+205+0" +repage "$out"
 echo "wrote $out"
 
 xdotool key F5
@@ -74,8 +79,12 @@ play=$(xdotool search --sync --onlyvisible --name '^試遊$' | head -n1)
 sleep 0.5
 xdotool mousemove 0 0
 import -window root "$tmp/screen.png"
-# To the play window's right and bottom edges.
+# To the right and lower edges of the play window or the difficulty window,
+# whichever lies further.
 eval "$(xdotool getwindowgeometry --shell "$play")"
-convert "$tmp/screen.png" -crop "$((X + WIDTH + 8 - 205))x$((Y + HEIGHT + 8))+205+0" +repage \
-    "$placement"
+bottom=$((Y + HEIGHT + 8 > bottom ? Y + HEIGHT + 8 : bottom))
+bottom=$((bottom > 1024 ? 1024 : bottom))
+right=$((X + WIDTH + 8 > right ? X + WIDTH + 8 : right))
+right=$((right > 1280 ? 1280 : right))
+convert "$tmp/screen.png" -crop "$((right - 205))x$bottom+205+0" +repage "$placement"
 echo "wrote $placement"

@@ -13,24 +13,41 @@
 // run, each stage that is finished is followed by one not seen before, so
 // that the pool never runs dry. The three loads take turns, twice.
 //
-//   QT_QPA_PLATFORM=offscreen bench_analysis
+// Then the figures kept on disk: the entries that the window keeps for the
+// first example are written (the same games, played at once on every
+// processor rather than on the window's idle threads), a new editor, as after
+// a restart, opens the example, and F6 shows them; and the size of the cache
+// once it holds the window's figures of every example. Settings and kept
+// figures go to a temporary folder (XDG_CONFIG_HOME, XDG_CACHE_HOME), so that
+// every run starts cold, under the default rules.
+//
+//   QT_QPA_PLATFORM=offscreen bench_analysis [--kept]
+//
+// --kept measures the figures kept on disk alone.
 //
 // Measure a Release build (-DCMAKE_BUILD_TYPE=Release): a debug build's games
 // are many times slower.
 
+#include "AnalysisService.h"
 #include "AnalysisWindow.h"
 #include "Canvas.h"
 #include "Dovrane.h"
+#include "FigureCache.h"
+#include "PlaySettingsDialog.h"
 #include "StageDocument.h"
 #include "Workspace.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -134,8 +151,97 @@ void PrintLatency(const char* load, const std::vector<double>& ms) {
 
 } // namespace
 
+// Opens the example in a new editor, presses F6 and waits for all figures of
+// both players; returns the ms from F6 to them, and the games played in
+// *played.
+double AllFiguresOf(const QString& example, int* played) {
+    Dovrane editor;
+    editor.show();
+    if (!editor.OpenStage(example)) {
+        std::fprintf(stderr, "cannot open %s\n", qPrintable(example));
+        std::exit(2);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    editor.analysis_Click();
+    AnalysisWindow* w = editor.findChild<Workspace*>()->AnalysisWindowShown();
+    RunUntil(
+        [w] {
+            return !w->Running() && w->GamesShown("expert") == AnalysisGames &&
+                   w->GamesShown("casual") == AnalysisGames;
+        },
+        nullptr);
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    *played = w->GamesPlayed();
+    return ms;
+}
+
+// Keeps in the cache folder the figures that the difficulty window keeps for
+// the example (both players, the rules of 試遊の設定), from the same games.
+void KeepFigures(const QString& example) {
+    Dovrane reader;
+    if (!reader.OpenStage(example)) {
+        std::fprintf(stderr, "cannot open %s\n", qPrintable(example));
+        std::exit(2);
+    }
+    const BrickTable table = reader.brickTable();
+    FigureCache cache(FigureCache::DefaultFolder());
+    for (const char* key : {"expert", "casual"}) {
+        SimulationOptions options = AnalysisOptions(*Players().Find(key), ReadPlaySettings());
+        options.threads = 0; // every processor
+        std::string reason;
+        if (!cache.Store(FiguresRequest(table, options), FiguresOf(SimulateStage(table, options)),
+                         &reason)) {
+            std::fprintf(stderr, "figures not kept: %s\n", reason.c_str());
+            std::exit(2);
+        }
+    }
+}
+
+void MeasureKept(const QTemporaryDir& home) {
+    // A restart: the figures of the first example, kept on disk before.
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(home.filePath(QStringLiteral("kept"))));
+    const QString classic = QStringLiteral(DOVRANE_EXAMPLES "/01-classic.DAT");
+    KeepFigures(classic);
+    int played = 0;
+    const double warm = AllFiguresOf(classic, &played);
+    std::printf("F6 after a restart, figures kept on disk: all %d games' figures in %.1f ms "
+                "(target: 100 ms), %d games played\n",
+                2 * AnalysisGames, warm, played);
+
+    // The cache of the window's figures of every example, in a folder of its own.
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(home.filePath(QStringLiteral("examples"))));
+    const QStringList examples = QDir(QStringLiteral(DOVRANE_EXAMPLES))
+                                     .entryList({QStringLiteral("*.DAT")}, QDir::Files, QDir::Name);
+    int gamesShown = 0;
+    for (const QString& name : examples) {
+        KeepFigures(QStringLiteral(DOVRANE_EXAMPLES "/") + name);
+        AllFiguresOf(QStringLiteral(DOVRANE_EXAMPLES "/") + name, &played);
+        gamesShown += played;
+    }
+    FigureCache cache(FigureCache::DefaultFolder());
+    const QStringList entries =
+        QDir(QString::fromStdString(cache.Folder())).entryList({QStringLiteral("*.figures")});
+    std::printf("the cache with the difficulty window's figures of the %lld examples: %llu bytes "
+                "in %lld entries (F6 on each played %d games)\n",
+                static_cast<long long>(examples.size()),
+                static_cast<unsigned long long>(cache.SizeOnDisk()),
+                static_cast<long long>(entries.size()), gamesShown);
+}
+
 int main(int argc, char** argv) {
+    QTemporaryDir home;
+    if (!home.isValid()) {
+        std::fprintf(stderr, "cannot make a temporary folder\n");
+        return 2;
+    }
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(home.filePath(QStringLiteral("cache"))));
     QApplication app(argc, argv);
+    if (app.arguments().contains(QStringLiteral("--kept"))) {
+        MeasureKept(home);
+        return 0;
+    }
     Dovrane editor;
     editor.show();
     if (!editor.OpenStage(QStringLiteral(DOVRANE_EXAMPLES "/01-classic.DAT"))) {
@@ -215,5 +321,8 @@ int main(int argc, char** argv) {
                 Percentile(games, 0.99) - Percentile(quiet, 0.99),
                 Percentile(gamesHeat, 0.99) - Percentile(quiet, 0.99),
                 w->GamesPlayed() - gamesBefore);
+    w->close();
+
+    MeasureKept(home);
     return 0;
 }

@@ -2,7 +2,6 @@
 
 #include "Clock.h"
 #include "ColorRamp.h"
-#include "Handover.h"
 #include "StageRules.h"
 
 #include <QCheckBox>
@@ -12,7 +11,6 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QProgressBar>
-#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -24,13 +22,52 @@ namespace dovrane {
 
 namespace {
 
-enum Row { ClearShare, MedianTime, TimeRange, BallsLost, LastTenth, Games, RowCount };
+// The rows of a player's column, numbered as its cells are named (the
+// number stays with a row wherever it stands).
+enum Row {
+    ClearShare,
+    MedianTime,
+    TimeRange,
+    BallsLost,
+    LastTenth,
+    Games,
+    OtherEnds,
+    MedianOfCleared,
+    RowCount
+};
 constexpr std::array<const char*, RowCount> RowCaptions = {"クリア率",
                                                            "クリア時間（中央値）",
                                                            "クリア時間（10–90 %）",
                                                            "失ったボール（1 分あたり）",
                                                            "最後の 1 割にかかった時間",
-                                                           "ゲーム数"};
+                                                           "ゲーム数",
+                                                           "ゲームオーバー／時間切れ",
+                                                           "クリアした回の中央値"};
+// The rows from the top: how the runs ended, then the times of the clears.
+constexpr std::array<Row, RowCount> RowOrder = {ClearShare, OtherEnds, MedianTime, MedianOfCleared,
+                                                TimeRange,  BallsLost, LastTenth,  Games};
+
+// Whole percentages of the shares that add up to the rounded percentage of
+// their sum: the largest remainders get the points that rounding down lost.
+std::array<long, 3> Percentages(const std::array<double, 3>& shares) {
+    std::array<long, 3> whole{};
+    std::array<double, 3> rest{};
+    double sum = 0;
+    long given = 0;
+    for (std::size_t i = 0; i < shares.size(); ++i) {
+        const double percent = std::clamp(shares[i], 0.0, 1.0) * 100;
+        whole[i] = static_cast<long>(std::floor(percent));
+        rest[i] = percent - double(whole[i]);
+        sum += percent;
+        given += whole[i];
+    }
+    for (long left = std::lround(sum) - given; left > 0; --left) {
+        const auto most = std::size_t(std::max_element(rest.begin(), rest.end()) - rest.begin());
+        ++whole[most];
+        rest[most] = -1;
+    }
+    return whole;
+}
 
 // Whole seconds, rounded.
 QString Clock(double seconds) {
@@ -61,7 +98,7 @@ QString SettingsText(const GameSettings& s, bool fromSetFile) {
 // Clear times of one player as bars, from 0 to the slowest clear.
 class HistogramView : public QWidget {
   public:
-    explicit HistogramView(QWidget* parent) : QWidget(parent) { setMinimumSize(150, 70); }
+    explicit HistogramView(QWidget* parent) : QWidget(parent) { setMinimumSize(150, 56); }
     void SetTimes(std::vector<double> times) {
         times_ = std::move(times);
         update();
@@ -125,40 +162,15 @@ class HeatLegend : public QWidget {
 
 } // namespace
 
-struct AnalysisWindow::Job {
-    BrickTable table{};
-    GameSettings settings;
-    std::uint64_t key = 0;
-    std::atomic<bool> stop{false};
-    // The window's thread alone touches these.
-    explicit Job(std::size_t columns)
-        : runs(columns), batchesLeft(columns), summarizing(columns), newRuns(columns) {}
-    std::vector<std::vector<RunResult>> runs;
-    std::vector<int> batchesLeft;
-    int summariesLeft = 0; // figures being worked out on the pool
-    // One summary per player at a time; runs that come meanwhile wait for
-    // the next.
-    std::vector<char> summarizing;
-    std::vector<char> newRuns;
-    int gamesToPlay = 0;
-    int gamesDone = 0;
-};
-
-AnalysisWindow::AnalysisWindow(QWidget* owner)
-    : QWidget(owner, Qt::Window), players_(Players().All()), shown_(players_.size()),
-      hasFigures_(players_.size()), heat_(static_cast<std::size_t>(SlotCount), -1.0f),
-      cells_(players_.size()), headers_(players_.size()), histograms_(players_.size()) {
+AnalysisWindow::AnalysisWindow(QWidget* owner, AnalysisService& service)
+    : QWidget(owner, Qt::Window), service_(&service), players_(Players().All()),
+      asked_(players_.size(), -1), cells_(players_.size(), std::vector<QLabel*>(RowCount)),
+      headers_(players_.size()), histograms_(players_.size()) {
     setObjectName(QStringLiteral("AnalysisWindow"));
     setWindowTitle(QStringLiteral("難易度の分析"));
     // Figures that change never take the keyboard from the editor.
     setAttribute(Qt::WA_ShowWithoutActivating);
 
-    // One thread fewer than the processors, so that the editor's keeps one,
-    // and below everything else.
-    pool_.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
-    pool_.setThreadPriority(QThread::IdlePriority);
-
-    calls_ = new CallInbox(this);
     restartTimer_ = new QTimer(this);
     restartTimer_->setSingleShot(true);
     restartTimer_->setInterval(RestartDelay);
@@ -172,22 +184,28 @@ AnalysisWindow::AnalysisWindow(QWidget* owner)
     figures_ = new QWidget(this);
     auto* grid = new QGridLayout(figures_);
     grid->setContentsMargins(0, 0, 0, 0);
-    for (int r = 0; r < RowCount; ++r)
-        grid->addWidget(new QLabel(QString::fromUtf8(RowCaptions[std::size_t(r)]), figures_), r + 1,
-                        0);
-    grid->addWidget(new QLabel(QStringLiteral("クリア時間の分布"), figures_), RowCount + 1, 0,
-                    Qt::AlignTop);
+    // Lines close together, so that the window keeps to the height that
+    // fits beside the editor and the palette on a 1280 x 1024 screen.
+    grid->setVerticalSpacing(2);
+    for (int line = 0; line < RowCount; ++line)
+        grid->addWidget(
+            new QLabel(QString::fromUtf8(RowCaptions[std::size_t(RowOrder[std::size_t(line)])]),
+                       figures_),
+            line + 1, 0);
+    grid->addWidget(new QLabel(QStringLiteral("クリア時間の分布\n（クリアした回）"), figures_),
+                    RowCount + 1, 0, Qt::AlignTop);
     for (int c = 0; c < Columns(); ++c) {
         const QString name = QString::fromStdString(players_[std::size_t(c)]->key);
         headers_[std::size_t(c)] =
             new QLabel(QString::fromStdString(players_[std::size_t(c)]->caption), figures_);
         grid->addWidget(headers_[std::size_t(c)], 0, c + 1, Qt::AlignRight);
-        for (int r = 0; r < RowCount; ++r) {
+        for (int line = 0; line < RowCount; ++line) {
+            const Row r = RowOrder[std::size_t(line)];
             auto* cell = new QLabel(figures_);
-            cell->setObjectName(QStringLiteral("%1_%2").arg(name).arg(r));
+            cell->setObjectName(QStringLiteral("%1_%2").arg(name).arg(int(r)));
             cell->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            grid->addWidget(cell, r + 1, c + 1);
-            cells_[std::size_t(c)].push_back(cell);
+            grid->addWidget(cell, line + 1, c + 1);
+            cells_[std::size_t(c)][std::size_t(r)] = cell;
         }
         histograms_[std::size_t(c)] = new HistogramView(figures_);
         histograms_[std::size_t(c)]->setObjectName(QStringLiteral("histogram_%1").arg(name));
@@ -211,15 +229,13 @@ AnalysisWindow::AnalysisWindow(QWidget* owner)
     layout->addWidget(heatMap_);
     layout->addWidget(new HeatLegend(this));
     connect(heatMap_, &QCheckBox::toggled, this, &AnalysisWindow::HeatMapChanged);
+    connect(service_, &AnalysisService::HeatChanged, this, &AnalysisWindow::HeatMapChanged);
 
     ShowFigures();
 }
 
-AnalysisWindow::~AnalysisWindow() {
-    StopGames();
-    // Every game sees the stop flag within a step: this returns at once.
-    pool_.waitForDone();
-}
+// The request's games stop as it goes.
+AnalysisWindow::~AnalysisWindow() = default;
 
 bool AnalysisWindow::PlayerShown(int player) const {
     return !players_[std::size_t(player)]->forComparison || showRandom_->isChecked();
@@ -239,15 +255,28 @@ void AnalysisWindow::SetStageNow(const BrickTable& table, const QString& path) {
 }
 
 bool AnalysisWindow::Running() const {
-    return job_ != nullptr;
+    return request_ && request_->Running();
+}
+
+int AnalysisWindow::GamesPlayed() const {
+    return gamesBefore_ + (request_ ? request_->GamesDone() : 0);
 }
 
 int AnalysisWindow::GamesShown(std::string_view player) const {
+    if (!request_)
+        return 0;
     for (int c = 0; c < Columns(); ++c) {
-        if (players_[std::size_t(c)]->key == player && hasFigures_[std::size_t(c)])
-            return shown_[std::size_t(c)].summary.runs;
+        if (players_[std::size_t(c)]->key != player)
+            continue;
+        const PlayerFigures* figures = request_->Figures(asked_[std::size_t(c)]);
+        return figures ? figures->summary.runs : 0;
     }
     return 0;
+}
+
+const std::vector<float>& AnalysisWindow::Heat() const {
+    static const std::vector<float> none(static_cast<std::size_t>(SlotCount), -1.0f);
+    return service_ ? service_->Heat() : none;
 }
 
 bool AnalysisWindow::HeatMapShown() const {
@@ -259,11 +288,8 @@ void AnalysisWindow::SetHeatMapShown(bool shown) {
 }
 
 void AnalysisWindow::StopGames() {
-    if (!job_)
-        return;
-    job_->stop = true;
-    pool_.clear(); // batches not started never start
-    job_.reset();
+    if (request_)
+        request_->Stop();
 }
 
 void AnalysisWindow::closeEvent(QCloseEvent* event) {
@@ -289,114 +315,22 @@ void AnalysisWindow::Restart() {
     const StageRules rules = RulesForStage(path_);
     settings_ = rules.settings;
     setRules_ = rules.fromSetFile;
-    key_ = StageKey(table_, settings_);
-    hasFigures_.assign(players_.size(), false);
-    shown_.assign(players_.size(), {});
-
-    // A stage with no brick in play plays no game.
-    nothingToPlay_ =
-        Summarize(table_, AnalysisOptions(CasualPlayer(), settings_), {}).nothingToPlay;
-    if (nothingToPlay_) {
-        ShowFigures();
-        return;
-    }
-    auto job = std::make_shared<Job>(players_.size());
-    job->table = table_;
-    job->settings = settings_;
-    job->key = key_;
-    for (int c = 0; c < Columns(); ++c) {
-        if (!PlayerShown(c))
-            continue;
-        if (const PlayerFigures* kept = cache_.Find(key_, players_[std::size_t(c)]->parameters)) {
-            shown_[std::size_t(c)] = *kept;
-            hasFigures_[std::size_t(c)] = true;
-            continue;
+    if (request_)
+        gamesBefore_ += request_->GamesDone();
+    request_.reset();
+    if (service_) {
+        std::vector<PlayerRegistry::Entry> asked;
+        for (int c = 0; c < Columns(); ++c) {
+            asked_[std::size_t(c)] = PlayerShown(c) ? static_cast<int>(asked.size()) : -1;
+            if (PlayerShown(c))
+                asked.push_back(players_[std::size_t(c)]);
         }
-        job->batchesLeft[std::size_t(c)] =
-            (AnalysisGames + AnalysisBatchGames - 1) / AnalysisBatchGames;
-        job->gamesToPlay += AnalysisGames;
+        request_ = service_->Ask(table_, settings_, std::move(asked));
+        connect(request_.get(), &AnalysisRequest::FiguresArrived, this,
+                &AnalysisWindow::ShowFigures);
+        connect(request_.get(), &AnalysisRequest::Progress, this, &AnalysisWindow::ShowFigures);
+        connect(request_.get(), &AnalysisRequest::Finished, this, &AnalysisWindow::ShowFigures);
     }
-    if (job->gamesToPlay > 0) {
-        job_ = job;
-        // Batches of every player in turn, so that each shows figures soon.
-        for (int first = 0; first < AnalysisGames; first += AnalysisBatchGames) {
-            for (int c = 0; c < Columns(); ++c) {
-                if (job->batchesLeft[std::size_t(c)] == 0)
-                    continue;
-                const int count = std::min(AnalysisBatchGames, AnalysisGames - first);
-                StartTask(pool_, [this, job, c, first, count, player = players_[std::size_t(c)]] {
-                    if (job->stop)
-                        return;
-                    const SimulationOptions options =
-                        AnalysisOptions(*player, job->settings, &job->stop);
-                    auto runs = std::make_shared<std::vector<RunResult>>(
-                        PlayBatch(job->table, options, first, count));
-                    if (job->stop)
-                        return;
-                    gamesPlayed_ += static_cast<int>(runs->size());
-                    calls_->Post([this, job, c, runs] { BatchDone(job, c, std::move(*runs)); });
-                });
-            }
-        }
-    }
-    ShowFigures();
-}
-
-void AnalysisWindow::BatchDone(const std::shared_ptr<Job>& job, int player,
-                               std::vector<RunResult> runs) {
-    if (job != job_)
-        return; // a stage that is no longer shown
-    auto& mine = job->runs[std::size_t(player)];
-    job->gamesDone += static_cast<int>(runs.size());
-    --job->batchesLeft[std::size_t(player)];
-    mine.insert(mine.end(), std::make_move_iterator(runs.begin()),
-                std::make_move_iterator(runs.end()));
-    if (job->summarizing[std::size_t(player)])
-        job->newRuns[std::size_t(player)] = true;
-    else
-        SummarizeRuns(job, player);
-    ShowFigures();
-}
-
-void AnalysisWindow::SummarizeRuns(const std::shared_ptr<Job>& job, int player) {
-    // On the pool, ahead of the games waiting there, so that the window's
-    // thread stays free.
-    auto all = std::make_shared<std::vector<RunResult>>(job->runs[std::size_t(player)]);
-    job->summarizing[std::size_t(player)] = true;
-    ++job->summariesLeft;
-    StartTask(
-        pool_,
-        [this, job, player, all, record = players_[std::size_t(player)]] {
-            if (job->stop)
-                return;
-            const SimulationOptions options = AnalysisOptions(*record, job->settings);
-            auto figures = std::make_shared<PlayerFigures>(FiguresOf(job->table, options, *all));
-            calls_->Post([this, job, player, figures] { FiguresDone(job, player, *figures); });
-        },
-        1);
-}
-
-void AnalysisWindow::FiguresDone(const std::shared_ptr<Job>& job, int player,
-                                 PlayerFigures figures) {
-    if (job != job_)
-        return;
-    --job->summariesLeft;
-    job->summarizing[std::size_t(player)] = false;
-    if (job->newRuns[std::size_t(player)]) {
-        job->newRuns[std::size_t(player)] = false;
-        SummarizeRuns(job, player);
-    }
-    auto& shown = shown_[std::size_t(player)];
-    // Figures over more games replace those over fewer, whatever the order
-    // in which the pool finished them.
-    if (!hasFigures_[std::size_t(player)] || figures.summary.runs > shown.summary.runs) {
-        shown = std::move(figures);
-        hasFigures_[std::size_t(player)] = true;
-        if (shown.summary.runs >= AnalysisGames)
-            cache_.Store(job->key, players_[std::size_t(player)]->parameters, shown);
-    }
-    if (job->gamesDone >= job->gamesToPlay && job->summariesLeft == 0)
-        job_.reset();
     ShowFigures();
 }
 
@@ -416,8 +350,10 @@ void AnalysisWindow::ShowPlayer(int player, const PlayerFigures* figures) {
 
 QStringList AnalysisWindow::FigureTexts(const SimulationResult& s) {
     const double limit = s.timeLimitSeconds;
+    const std::array<long, 3> shares =
+        Percentages({s.clearedShare, s.gameOverShare, s.timeLimitShare});
     QStringList texts;
-    texts << QStringLiteral("%1 %").arg(std::lround(s.clearedShare * 100));
+    texts << QStringLiteral("%1 %").arg(shares[0]);
     if (s.clearedRuns == 0) {
         // Nothing cleared: no time to tell.
         texts << QStringLiteral("—") << QStringLiteral("—");
@@ -429,11 +365,14 @@ QStringList AnalysisWindow::FigureTexts(const SimulationResult& s) {
     texts << QString::number(s.ballsLostPerMinute, 'f', 2);
     texts << (s.clearedRuns == 0 ? QStringLiteral("—") : TimeOrBeyond(s.lastTenthSeconds, limit));
     texts << QStringLiteral("%1 / %2").arg(s.runs).arg(AnalysisGames);
+    texts << QStringLiteral("%1 % / %2 %").arg(shares[1]).arg(shares[2]);
+    texts << (s.medianClearSecondsOfCleared ? Clock(*s.medianClearSecondsOfCleared)
+                                            : QStringLiteral("—"));
     return texts;
 }
 
 void AnalysisWindow::ShowFigures() {
-    const bool nothing = nothingToPlay_;
+    const bool nothing = !request_ || request_->NothingToPlay();
     status_->setText(nothing ? QStringLiteral("ブロックがありません") : QString());
     figures_->setVisible(!nothing);
     settingsText_->setText(SettingsText(settings_, setRules_));
@@ -443,38 +382,12 @@ void AnalysisWindow::ShowFigures() {
         histograms_[std::size_t(c)]->setVisible(shown);
         for (QLabel* cell : cells_[std::size_t(c)])
             cell->setVisible(shown);
-        ShowPlayer(c, hasFigures_[std::size_t(c)] ? &shown_[std::size_t(c)] : nullptr);
+        ShowPlayer(c, request_ ? request_->Figures(asked_[std::size_t(c)]) : nullptr);
     }
-    progress_->setRange(0, job_ ? job_->gamesToPlay : 1);
-    progress_->setValue(job_ ? job_->gamesDone : 1);
-    progress_->setVisible(job_ != nullptr);
-    UpdateHeat();
-}
-
-void AnalysisWindow::UpdateHeat() {
-    std::vector<float> heat(static_cast<std::size_t>(SlotCount), -1.0f);
-    const auto heatPlayer =
-        std::find_if(players_.begin(), players_.end(),
-                     [](const PlayerRegistry::Entry& p) { return p->key == DefaultPlayerKey; });
-    const auto column = static_cast<std::size_t>(heatPlayer - players_.begin());
-    if (heatPlayer != players_.end() && hasFigures_[column]) {
-        const SimulationResult& s = shown_[column].summary;
-        double latest = 0;
-        for (const BrickFigures& b : s.bricks) {
-            if (b.inReach)
-                latest = std::max(latest, b.medianFallSeconds.value_or(s.timeLimitSeconds));
-        }
-        for (const BrickFigures& b : s.bricks) {
-            if (!b.inReach || b.slot < 0 || b.slot >= SlotCount)
-                continue;
-            const double at = b.medianFallSeconds.value_or(s.timeLimitSeconds);
-            heat[std::size_t(b.slot)] = latest > 0 ? float(at / latest) : 0.0f;
-        }
-    }
-    if (heat != heat_) {
-        heat_ = std::move(heat);
-        emit HeatMapChanged();
-    }
+    const bool playing = Running();
+    progress_->setRange(0, playing ? request_->GamesToPlay() : 1);
+    progress_->setValue(playing ? request_->GamesDone() : 1);
+    progress_->setVisible(playing);
 }
 
 } // namespace dovrane

@@ -1,21 +1,20 @@
 // "難易度の分析": how the stage as it is now plays for each player of the
 // registry (PlayerRegistry.h): the expert and the casual player, and those
-// kept for comparison (the random one) on request, from games run on worker
-// threads of the window's own, restarted shortly after each change of the
-// stage and kept per stage content. It also works out how late each brick
-// falls, which the editor paints over its canvas as a heat map.
+// kept for comparison (the random one) on request. The figures are the
+// AnalysisService's, asked for again shortly after each change of the
+// stage; the window only shows them, and the switch of the heat map that
+// the editor paints over its canvas from the same service.
 #pragma once
 
 #include "Analysis.h"
+#include "AnalysisService.h"
 #include "Brick.h"
 #include "GameSettings.h"
 #include "PlayerRegistry.h"
 
-#include <QThreadPool>
+#include <QPointer>
 #include <QWidget>
 
-#include <atomic>
-#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -27,7 +26,6 @@ class QTimer;
 
 namespace dovrane {
 
-class CallInbox;
 class HistogramView;
 
 class AnalysisWindow : public QWidget {
@@ -37,37 +35,39 @@ class AnalysisWindow : public QWidget {
     // drag does not restart them at every cell.
     static constexpr int RestartDelay = 300; // ms
 
-    explicit AnalysisWindow(QWidget* owner);
+    // service: where the figures come from; it outlives the window, or
+    // the window shows no more figures once it is gone.
+    AnalysisWindow(QWidget* owner, AnalysisService& service);
     // Stops the games at once: a running game ends at its next step.
     ~AnalysisWindow() override;
 
     // The stage to analyse from now on, and the path of its file, with the
     // rules for it as they are now (RulesForStage: its folder's set file's,
-    // or 試遊の設定); the games start after RestartDelay, or at once with
-    // SetStageNow. A stage seen before shows its figures without a game.
+    // or 試遊の設定); the service is asked after RestartDelay, or at once
+    // with SetStageNow. A stage seen before shows its figures without a game.
     void SetStage(const BrickTable& table, const QString& path = {});
     void SetStageNow(const BrickTable& table, const QString& path = {});
 
     // The rules the figures are of (RulesForStage at the last restart).
     const GameSettings& Rules() const { return settings_; }
+
     // Whether games of the current stage are being played.
     bool Running() const;
-    // Games finished since the window opened (for those who count them).
-    int GamesPlayed() const { return gamesPlayed_.load(); }
+    // Games played for the window since it opened (for those who count them).
+    int GamesPlayed() const;
     // Games the shown figures of a player (by its key) rest on.
     int GamesShown(std::string_view player) const;
 
-    // How late each brick falls for the default player (DefaultPlayerKey),
-    // per slot: 0 for the
-    // first to fall up to 1 for the last (or one that mostly stands), and
-    // below 0 for a slot without figures.
-    const std::vector<float>& Heat() const { return heat_; }
+    // The service's heat of the stage (AnalysisService::Heat).
+    const std::vector<float>& Heat() const;
     bool HeatMapShown() const;
     void SetHeatMapShown(bool shown);
-    // The texts of a player's column from the top: clear share, median clear
-    // time, its 10-90 % range, balls lost per minute, the time of the last
-    // tenth, and the games they rest on. Times past the limit read
-    // "> 2:00:00"; where no game cleared, no time is given.
+    // The texts of a player's column, by the number in the names of its
+    // cells: clear share, median clear time, its 10-90 % range, balls lost
+    // per minute, the time of the last tenth, the games they rest on, the
+    // game-over and time-limit shares ("80 % / 5 %"), and the median time of
+    // the runs that cleared. The three shares add up to 100 %. Times past the limit
+    // read "> 2:00:00"; where no game cleared, no time is given.
     static QStringList FigureTexts(const SimulationResult& figures);
 
   signals:
@@ -81,36 +81,24 @@ class AnalysisWindow : public QWidget {
     void hideEvent(QHideEvent* event) override;
 
   private:
-    struct Job; // one stage's games
     void Restart();
     void StopGames();
-    void BatchDone(const std::shared_ptr<Job>& job, int player, std::vector<RunResult> runs);
-    // Works out a player's figures over the runs so far on the pool.
-    void SummarizeRuns(const std::shared_ptr<Job>& job, int player);
-    void FiguresDone(const std::shared_ptr<Job>& job, int player, PlayerFigures figures);
     void ShowFigures();
     void ShowPlayer(int player, const PlayerFigures* figures);
-    void UpdateHeat();
     bool PlayerShown(int player) const;
     int Columns() const { return static_cast<int>(players_.size()); }
 
+    QPointer<AnalysisService> service_;
     // A column each, in the registry's order when the window opened.
     std::vector<PlayerRegistry::Entry> players_;
-    QThreadPool pool_;
-    CallInbox* calls_ = nullptr; // the pool's results, back on the window's thread
     QTimer* restartTimer_ = nullptr;
     BrickTable table_{};
     QString path_;
     GameSettings settings_;
     bool setRules_ = false; // settings_ are a set file's
-    std::uint64_t key_ = 0;
-    bool nothingToPlay_ = true;
-    std::shared_ptr<Job> job_; // null when no games run
-    AnalysisCache cache_;
-    std::vector<PlayerFigures> shown_;
-    std::vector<bool> hasFigures_;
-    std::atomic<int> gamesPlayed_{0};
-    std::vector<float> heat_;
+    std::unique_ptr<AnalysisRequest> request_; // of the stage shown
+    std::vector<int> asked_;                   // per column, its index in request_'s players, or -1
+    int gamesBefore_ = 0;                      // played for the requests before request_
 
     QLabel* status_ = nullptr;
     QLabel* settingsText_ = nullptr;

@@ -1,5 +1,6 @@
 #include "Workspace.h"
 
+#include "AnalysisService.h"
 #include "AnalysisWindow.h"
 #include "Canvas.h"
 #include "ColorRamp.h"
@@ -48,6 +49,7 @@ Workspace::Workspace(QWidget& editor, Canvas& canvas)
     document_ = new StageDocument(this);
     connect(document_, &StageDocument::TableChanged, this, &Workspace::StageChanged);
     recovery_ = std::make_unique<Recovery>(*document_);
+    analysis_ = new AnalysisService(this);
 
     editing_ = new EditingController(*document_, canvas_, &Module1::CurrentBrush,
                                      MakeTool(ToolKind::Pen), this);
@@ -136,7 +138,7 @@ PlayWindow* Workspace::PlayWindowShown() const {
 
 void Workspace::ShowAnalysis() {
     if (!analysisWindow_) {
-        analysisWindow_ = new AnalysisWindow(&editor_);
+        analysisWindow_ = new AnalysisWindow(&editor_, *analysis_);
         connect(analysisWindow_, &AnalysisWindow::HeatMapChanged, this, [this] {
             canvas_.update();
             emit HeatMapChanged(HeatMapShown());
@@ -181,7 +183,7 @@ void Workspace::CloseWindows() {
 void Workspace::PaintHeatMap(QPainter& painter) const {
     if (!analysisWindow_ || !analysisWindow_->isVisible() || !analysisWindow_->HeatMapShown())
         return;
-    const std::vector<float>& heat = analysisWindow_->Heat();
+    const std::vector<float>& heat = analysis_->Heat();
     const BrickTable& table = document_->Table();
     for (std::size_t slot = 0; slot < table.size() && slot < heat.size(); ++slot) {
         if (table[slot].Hardness == 0 || heat[slot] < 0)

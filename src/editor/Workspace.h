@@ -1,13 +1,14 @@
 // Everything that follows the one stage of the editor, in one place: the
 // document (the stage, its file and its history); the editing of it on the
 // canvas with the tools; what the canvas shows over the bricks (a brick's
-// settings under the pointer, the heat map); the play and difficulty windows,
-// which it opens beside the editor and keeps up to date; and the copy kept
-// for recovery. The editor window owns it and keeps the menus, the dialogs,
-// the messages and the redraw tick, which this asks for with CanvasChanged.
+// settings under the pointer, the heat map); the service that runs the games
+// for the difficulty window and the heat map; the play and difficulty
+// windows, which it opens beside the editor and keeps up to date; and the
+// copy kept for recovery. The editor window owns it and keeps the menus, the
+// dialogs, the messages and the redraw tick, which this asks for with
+// CanvasChanged.
 //
-// What comes to follow the stage later joins here: a service that runs the
-// games for the difficulty window and the heat map, a window of the stages of
+// What comes to follow the stage later joins here: a window of the stages of
 // a set, the files opened last; and every window it opens takes its place
 // with one call to the editor's WindowPlaces (PlaceWindow).
 #pragma once
@@ -26,6 +27,7 @@ class QWidget;
 
 namespace dovrane {
 
+class AnalysisService;
 class AnalysisWindow;
 class Canvas;
 class EditingController;
@@ -51,6 +53,11 @@ class Workspace : public QObject {
     StageDocument& Document() const { return *document_; }
     EditingController& Editing() const { return *editing_; }
     Recovery& RecoveryCopies() const { return *recovery_; }
+    // The figures of stages: what the difficulty window and the heat map
+    // show, and what any other window asks for. Keeps finished figures in
+    // the user's cache folder (FigureCache::DefaultFolder, as it was when
+    // the workspace was made). Named "AnalysisService".
+    AnalysisService& Analysis() const { return *analysis_; }
 
     // The tool that the mouse uses from the next press on; the pen at first.
     void SetTool(ToolKind kind);
@@ -91,7 +98,8 @@ class Workspace : public QObject {
     // The text of the tooltip over canvas pixel (x, y): the settings of the
     // brick drawn there, or nothing.
     QString BrickToolTip(int x, int y) const;
-    // Tints the bricks over the kept image by the difficulty window's heat.
+    // Tints the bricks over the kept image by the service's heat of the
+    // stage, while the difficulty window shows with its heat map on.
     void PaintHeatMap(QPainter& painter) const;
     // Hands a window that opens for the first time to the editor's window
     // places, which put it beside the editor (or where the person left it,
@@ -105,6 +113,7 @@ class Workspace : public QObject {
     EditingController* editing_ = nullptr;
     SelectionTool* selection_ = nullptr; // the last one made; in use while the tool is Select
     std::unique_ptr<Recovery> recovery_;
+    AnalysisService* analysis_ = nullptr;
     QPointer<PlayWindow> playWindow_;
     QPointer<AnalysisWindow> analysisWindow_;
 };

@@ -88,6 +88,22 @@ PlayerFigures FiguresOf(SimulationResult result) {
     return f;
 }
 
+std::vector<float> BrickHeat(const SimulationResult& s) {
+    std::vector<float> heat(static_cast<std::size_t>(SlotCount), -1.0f);
+    double latest = 0;
+    for (const BrickFigures& b : s.bricks) {
+        if (b.inReach)
+            latest = std::max(latest, b.medianFallSeconds.value_or(s.timeLimitSeconds));
+    }
+    for (const BrickFigures& b : s.bricks) {
+        if (!b.inReach || b.slot < 0 || b.slot >= SlotCount)
+            continue;
+        const double at = b.medianFallSeconds.value_or(s.timeLimitSeconds);
+        heat[static_cast<std::size_t>(b.slot)] = latest > 0 ? float(at / latest) : 0.0f;
+    }
+    return heat;
+}
+
 const PlayerFigures* AnalysisCache::Find(std::uint64_t key, const PlayerParameters& player) {
     for (Entry& e : entries_) {
         if (e.key == key && e.player == player) {

@@ -49,6 +49,11 @@ PlayerFigures FiguresOf(const BrickTable& table, const SimulationOptions& option
 // The same from a simulation's result.
 PlayerFigures FiguresOf(SimulationResult result);
 
+// How late each brick falls in the figures, per slot (SlotCount values): 0
+// for the first to fall up to 1 for the last (or one that mostly stands),
+// and below 0 for a slot without figures.
+std::vector<float> BrickHeat(const SimulationResult& figures);
+
 // Finished figures by stage key and the player's parameters, the least
 // recently used one dropped when full.
 class AnalysisCache {

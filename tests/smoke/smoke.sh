@@ -19,9 +19,9 @@ out=$2
 stage=$3
 mkdir -p "$out"
 cd "$out"
-# Recovery copies and settings go to folders of the test's own.
-export XDG_STATE_HOME=$PWD/state XDG_CONFIG_HOME=$PWD/config
-rm -rf "$XDG_STATE_HOME" "$XDG_CONFIG_HOME"
+# Recovery copies, settings and kept figures go to folders of the test's own.
+export XDG_STATE_HOME=$PWD/state XDG_CONFIG_HOME=$PWD/config XDG_CACHE_HOME=$PWD/cache
+rm -rf "$XDG_STATE_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
 
 fail() {
     echo "smoke: $*" >&2

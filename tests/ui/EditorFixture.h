@@ -1,13 +1,15 @@
 // An editor window over a temporary folder of its own, with dialogs that
 // answer from a script: the set-up that the window tests of files, undo and
 // outside input share. A test class derives from it, calls OpenEditor() in
-// init() and CloseEditor() in cleanup().
+// init() and CloseEditor() in cleanup(). The difficulty window's figures are
+// kept in a folder of that folder (XDG_CACHE_HOME), new for each editor.
 #pragma once
 
 #include "Dovrane.h"
 #include "UiTest.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -38,6 +40,7 @@ class EditorFixture {
         dir = std::make_unique<QTemporaryDir>();
         if (!dir->isValid())
             return false;
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(path(QStringLiteral("cache"))));
         w = std::make_unique<Dovrane>();
         w->show();
         return QTest::qWaitForWindowExposed(w.get());

@@ -1,15 +1,19 @@
 // The difficulty window, driven from the editor as a designer uses it: F6,
-// edits and undo while it is open, the heat map over the canvas, and closing
-// the editor while games run.
+// edits and undo while it is open, the heat map over the canvas, the figures
+// of the workspace's analysis service and those it kept before a restart,
+// and closing the editor while games run.
+#include "AnalysisService.h"
 #include "AnalysisWindow.h"
 #include "Dovrane.h"
 #include "EditorFixture.h"
 #include "MenuItem.h"
+#include "PlaySettingsDialog.h"
 #include "UiTest.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGridLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QtTest>
@@ -22,6 +26,7 @@ using namespace dovrane::test;
 namespace {
 
 constexpr int GamesTimeout = 120000; // ms: a debug build under a sanitizer is slow
+constexpr int FigureRows = 8;        // the texts of a column, numbered as its cells
 
 Brick CellBrick(int column, int row, int hardness) {
     return PlacedBrick(row * 12 + column, Brush{0x000000FF, static_cast<std::uint8_t>(hardness)});
@@ -41,7 +46,7 @@ class TestAnalysis : public QObject, protected EditorFixture {
     QStringList figures() const {
         QStringList all;
         for (const char* player : {"expert", "casual"})
-            for (int row = 0; row < 6; ++row)
+            for (int row = 0; row < FigureRows; ++row)
                 all << cell(player, row);
         return all;
     }
@@ -124,41 +129,151 @@ class TestAnalysis : public QObject, protected EditorFixture {
     }
 
     void figureTexts_data() {
+        QTest::addColumn<int>("runs");
         QTest::addColumn<int>("cleared");
+        QTest::addColumn<int>("gameOver");
         QTest::addColumn<std::optional<double>>("p10");
         QTest::addColumn<std::optional<double>>("median");
         QTest::addColumn<std::optional<double>>("p90");
         QTest::addColumn<std::optional<double>>("lastTenth");
+        QTest::addColumn<std::optional<double>>("medianOfCleared");
         QTest::addColumn<QStringList>("texts");
         const std::optional<double> beyond;
+        // By the cells' numbers: clear share, median, 10-90 %, balls lost,
+        // last tenth, games, game over / time limit, median of the clears.
         QTest::newRow("all cleared")
-            << 200 << std::optional(61.4) << std::optional(95.0) << std::optional(3725.0)
-            << std::optional(20.0)
-            << QStringList{"100 %", "1:35", "1:01 – 1:02:05", "0.50", "0:20", "200 / 200"};
+            << 200 << 200 << 0 << std::optional(61.4) << std::optional(95.0)
+            << std::optional(3725.0) << std::optional(20.0) << std::optional(95.0)
+            << QStringList{"100 %", "1:35",      "1:01 – 1:02:05", "0.50",
+                           "0:20",  "200 / 200", "0 % / 0 %",      "1:35"};
         QTest::newRow("half past the limit")
-            << 100 << std::optional(30.0) << beyond << beyond << beyond
-            << QStringList{"50 %", "> 2:00:00", "0:30 – > 2:00:00",
-                           "0.50", "> 2:00:00", "200 / 200"};
-        QTest::newRow("none cleared") << 0 << beyond << beyond << beyond << beyond
-                                      << QStringList{"0 %", "—", "—", "0.50", "—", "200 / 200"};
+            << 200 << 100 << 0 << std::optional(30.0) << beyond << beyond << beyond
+            << std::optional(41.6)
+            << QStringList{"50 %",      "> 2:00:00", "0:30 – > 2:00:00", "0.50",
+                           "> 2:00:00", "200 / 200", "0 % / 50 %",       "0:42"};
+        // A hard stage: few clears, and how long those take all the same.
+        QTest::newRow("most balls run out")
+            << 200 << 30 << 160 << std::optional(600.0) << beyond << beyond << beyond
+            << std::optional(1210.0)
+            << QStringList{"15 %",      "> 2:00:00", "10:00 – > 2:00:00", "0.50",
+                           "> 2:00:00", "200 / 200", "80 % / 5 %",        "20:10"};
+        QTest::newRow("none cleared")
+            << 200 << 0 << 200 << beyond << beyond << beyond << beyond << beyond
+            << QStringList{"0 %", "—", "—", "0.50", "—", "200 / 200", "100 % / 0 %", "—"};
+        // Thirds: each share rounds to 33 %, and the largest remainder, the
+        // first, takes the point that makes them 100 %.
+        QTest::newRow("thirds") << 201 << 67 << 67 << std::optional(10.0) << beyond << beyond
+                                << beyond << std::optional(12.0)
+                                << QStringList{"34 %",        "> 2:00:00", "0:10 – > 2:00:00",
+                                               "0.50",        "> 2:00:00", "201 / 200",
+                                               "33 % / 33 %", "0:12"};
     }
     void figureTexts() {
+        QFETCH(int, runs);
         QFETCH(int, cleared);
+        QFETCH(int, gameOver);
         SimulationResult s;
         s.timeLimitSeconds = 7200;
-        s.runs = 200;
+        s.runs = runs;
         s.clearedRuns = cleared;
-        s.clearedShare = cleared / 200.0;
+        s.gameOverRuns = gameOver;
+        SetRunShares(s);
         QFETCH(std::optional<double>, p10);
         QFETCH(std::optional<double>, median);
         QFETCH(std::optional<double>, p90);
         QFETCH(std::optional<double>, lastTenth);
+        QFETCH(std::optional<double>, medianOfCleared);
         s.p10ClearSeconds = p10;
         s.medianClearSeconds = median;
         s.p90ClearSeconds = p90;
         s.lastTenthSeconds = lastTenth;
+        s.medianClearSecondsOfCleared = medianOfCleared;
         s.ballsLostPerMinute = 0.5;
         QTEST(AnalysisWindow::FigureTexts(s), "texts");
+    }
+
+    // The lines from the top, the new ones among them, none cut off.
+    void theLinesOfTheWindow() {
+        setStage({CellBrick(5, 30, 1)});
+        w->analysis_Click();
+        QTRY_VERIFY_WITH_TIMEOUT(finished(), GamesTimeout);
+        auto* grid = qobject_cast<QGridLayout*>(
+            analysis()->findChild<QLabel*>("expert_0")->parentWidget()->layout());
+        QVERIFY(grid);
+        QStringList captions;
+        for (int row = 1; row < grid->rowCount(); ++row) {
+            auto* caption = qobject_cast<QLabel*>(grid->itemAtPosition(row, 0)->widget());
+            QVERIFY(caption);
+            captions << caption->text();
+            QVERIFY2(caption->width() >= caption->sizeHint().width(), qPrintable(caption->text()));
+        }
+        QCOMPARE(captions,
+                 (QStringList{"クリア率", "ゲームオーバー／時間切れ", "クリア時間（中央値）",
+                              "クリアした回の中央値", "クリア時間（10–90 %）",
+                              "失ったボール（1 分あたり）", "最後の 1 割にかかった時間", "ゲーム数",
+                              "クリア時間の分布\n（クリアした回）"}));
+        for (const char* player : {"expert", "casual"}) {
+            for (int row = 0; row < FigureRows; ++row) {
+                auto* label =
+                    analysis()->findChild<QLabel*>(QStringLiteral("%1_%2").arg(player).arg(row));
+                QVERIFY(label->isVisible());
+                QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
+            }
+        }
+    }
+
+    // What the window shows is what the workspace's service gives for the
+    // stage under the rules of 試遊の設定.
+    void theWindowShowsTheServicesFigures() {
+        setStage({CellBrick(5, 30, 1), CellBrick(2, 3, 4)});
+        w->analysis_Click();
+        QTRY_VERIFY_WITH_TIMEOUT(finished(), GamesTimeout);
+        AnalysisService& service = WorkspaceOf(w)->Analysis();
+        const int played = service.GamesPlayed();
+        QCOMPARE(played, analysis()->GamesPlayed());
+        auto request = service.Ask(DocumentOf(w)->Table(), ReadPlaySettings(),
+                                   {Players().Find("expert"), Players().Find("casual")},
+                                   AnalysisService::Priority::Waiting);
+        QVERIFY(!request->Running()); // kept in memory
+        QCOMPARE(service.GamesPlayed(), played);
+        for (int p = 0; p < 2; ++p) {
+            const PlayerFigures* figures = request->Figures(p);
+            QVERIFY(figures);
+            const QStringList texts = AnalysisWindow::FigureTexts(figures->summary);
+            for (int row = 0; row < FigureRows; ++row)
+                QCOMPARE(cell(p == 0 ? "expert" : "casual", row), texts[row]);
+        }
+        // The heat map is the service's.
+        QCOMPARE(analysis()->Heat(), service.Heat());
+    }
+
+    // A stage analysed before the editor closed shows all its figures at the
+    // next start without a game.
+    void figuresKeptOnDiskShowAfterARestart() {
+        const BrickTable stage = [] {
+            BrickTable t{};
+            t[100] = CellBrick(4, 8, 3);
+            t[365] = CellBrick(5, 30, 2);
+            return t;
+        }();
+        DocumentOf(w)->Replace(stage, QString());
+        w->analysis_Click();
+        QTRY_VERIFY_WITH_TIMEOUT(finished(), GamesTimeout);
+        const QStringList before = figures();
+        QVERIFY(analysis()->GamesPlayed() > 0);
+
+        w.reset(); // XDG_CACHE_HOME stays
+        w = std::make_unique<Dovrane>();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        DocumentOf(w)->Replace(stage, QString());
+        w->analysis_Click();
+        QVERIFY(finished());
+        QVERIFY(!analysis()->findChild<QProgressBar*>(QStringLiteral("progress"))->isVisible());
+        QTest::qWait(50);
+        QCOMPARE(analysis()->GamesPlayed(), 0);
+        QCOMPARE(analysis()->GamesShown("expert"), AnalysisGames);
+        QCOMPARE(figures(), before);
     }
 
     void editsRestartAndUndoShowsKeptFiguresWithoutGames() {
