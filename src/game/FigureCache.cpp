@@ -169,6 +169,7 @@ FiguresRequest::FiguresRequest(const BrickTable& t, const SimulationOptions& o)
     options.threads = 0;
     options.stop = nullptr;
     options.progress = nullptr;
+    options.recorded = nullptr;
 }
 
 std::string FiguresInput(const BrickTable& table, const SimulationOptions& options) {

@@ -55,6 +55,10 @@ struct SimulationOptions {
     // so far and the runs to play, from whichever thread played it, one call
     // at a time.
     std::function<void(int done, int total)> progress;
+    // When set, each run is recorded (Recording.h) and its recording handed
+    // over when it ends, with the run's index, from whichever thread played
+    // it, perhaps at the same time as others.
+    std::function<void(int index, std::string recording)> recorded;
 };
 
 // One run.
