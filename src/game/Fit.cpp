@@ -65,41 +65,63 @@ class PaddleTrack {
     std::vector<PaddleSample> samples_;
 };
 
-// The starts of the target's movements, in steps (fractional), in order.
-std::vector<double> MovementStarts(const PaddleTrack& track, std::int64_t steps) {
-    const auto bins = static_cast<std::size_t>(steps / Bin);
-    std::vector<double> v(bins + 1, 0);
-    std::size_t next = 0;
+// How far the target (or the paddle) moved in each bin in which it moved,
+// in order of the bins: bin k holds the steps 4k - 3 to 4k.
+struct BinMove {
+    std::int64_t bin;
+    double by;
+};
+std::vector<BinMove> BinMoves(const PaddleTrack& track, bool paddle) {
+    std::vector<BinMove> moves;
     const std::vector<PaddleSample>& samples = track.Samples();
-    double last = samples.front().target;
-    for (std::size_t k = 0; k <= bins; ++k) {
-        const auto step = static_cast<std::int64_t>(k) * Bin;
-        while (next < samples.size() && samples[next].step <= step)
-            ++next;
-        const double target = samples[next - 1].target;
-        v[k] = k == 0 ? 0 : target - last;
-        last = target;
+    for (std::size_t i = 1; i < samples.size(); ++i) {
+        const double by =
+            paddle ? samples[i].x - samples[i - 1].x : samples[i].target - samples[i - 1].target;
+        if (samples[i].step <= 0 || by == 0)
+            continue;
+        const std::int64_t bin = (samples[i].step + Bin - 1) / Bin;
+        if (!moves.empty() && moves.back().bin == bin)
+            moves.back().by += by;
+        else
+            moves.push_back({bin, by});
     }
+    return moves;
+}
+
+// The starts of the target's movements, in steps (fractional), in order.
+std::vector<double> MovementStarts(const PaddleTrack& track) {
+    const std::vector<BinMove> moves = BinMoves(track, false);
+    // The velocity of bin k, px per bin.
+    const auto v = [&moves](std::size_t i, std::int64_t k) {
+        // moves[i] is bin k's or the first after it; look around it.
+        for (std::size_t j = i > 2 ? i - 2 : 0; j < moves.size() && j <= i + 2; ++j)
+            if (moves[j].bin == k)
+                return moves[j].by;
+        return 0.0;
+    };
     std::vector<double> starts;
-    for (std::size_t k = 1; k < bins; ++k) {
-        const double now = std::abs(v[k]);
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        const std::int64_t k = moves[i].bin;
+        const double velocity = moves[i].by;
+        const double now = std::abs(velocity);
         if (now < StillPxPerBin)
             continue;
-        const double before = std::abs(v[k - 1]);
-        const bool reversed = v[k - 1] * v[k] < 0;
-        const double kd = static_cast<double>(k);
-        if (before < StillPxPerBin || reversed) {
+        const double previous = v(i, k - 1), next = v(i, k + 1);
+        const double before = std::abs(previous);
+        const auto kd = static_cast<double>(k);
+        if (before < StillPxPerBin || previous * velocity < 0) {
             // From rest: a smooth hand's speed rises as the square of the
             // time since it started, so the time since is twice the speed
             // over its rise (a jump of the target has no rise).
             double since = 0;
-            const double after = std::abs(v[k + 1]);
-            if (v[k + 1] * v[k] > 0 && after > now)
-                since = std::clamp(2 * now * Bin / (after - now), 0.0, 2.0 * Bin);
+            if (next * velocity > 0 && std::abs(next) > now)
+                since = std::clamp(2 * now * Bin / (std::abs(next) - now), 0.0, 2.0 * Bin);
             starts.push_back(kd * Bin - Bin / 2.0 - since);
-        } else if (k >= 2 && before < DipShare * std::abs(v[k - 2]) && before < DipShare * now &&
-                   std::min(std::abs(v[k - 2]), now) - before >= DipPx) {
-            starts.push_back((kd - 1) * Bin - Bin / 2.0); // at the dip
+        } else {
+            const double earlier = std::abs(v(i, k - 2));
+            if (before < DipShare * earlier && before < DipShare * now &&
+                std::min(earlier, now) - before >= DipPx)
+                starts.push_back((kd - 1) * Bin - Bin / 2.0); // at the dip
         }
     }
     return starts;
@@ -145,7 +167,7 @@ PlayObservations Observe(const Recording& r) {
     PlayObservations o;
     o.playedSeconds = r.PlayedSeconds();
     const PaddleTrack track(r);
-    const std::vector<double> starts = MovementStarts(track, r.steps);
+    const std::vector<double> starts = MovementStarts(track);
     const double half = r.rules.paddleWidth / 2;
 
     // The ball's courses, each until the next or the ball's loss.
@@ -154,8 +176,7 @@ PlayObservations Observe(const Recording& r) {
     for (const RecordingEvent& e : r.events) {
         if (e.kind == RecordingEvent::Kind::Hit)
             hits.emplace_back(e.step, e.slot);
-        if (e.kind == RecordingEvent::Kind::Lost && !segments.empty() &&
-            segments.back().end < 0) {
+        if (e.kind == RecordingEvent::Kind::Lost && !segments.empty() && segments.back().end < 0) {
             segments.back().end = e.step;
             segments.back().lost = true;
         }
@@ -204,7 +225,8 @@ PlayObservations Observe(const Recording& r) {
         const Segment& end = segments[last];
         const std::int64_t t0 = first.step;
         const bool turned = i > 0 && segments[i - 1].ball.dy < 0 && segments[i - 1].end == t0;
-        const bool arrives = end.lost || (end.endsInCourse && end.endContact == RecordedContact::Paddle);
+        const bool arrives =
+            end.lost || (end.endsInCourse && end.endContact == RecordedContact::Paddle);
         double path = 0;
         const double land = Landing(end, path);
         std::int64_t arrival = end.end;
@@ -226,24 +248,23 @@ PlayObservations Observe(const Recording& r) {
                     [](std::int64_t s, const PaddleSample& p) { return s < p.step; });
                 for (; it != samples.end() && it->step <= end.end; ++it) {
                     if (side * (it->target - from) >= TurnMarginPx) {
-                        const double bin =
-                            static_cast<double>((it->step + Bin - 1) / Bin * Bin);
+                        const double bin = static_cast<double>((it->step + Bin - 1) / Bin * Bin);
                         firstMove = LatestStart(starts, static_cast<double>(t0), bin);
                         break;
                     }
                 }
             }
             if (firstMove) {
-                o.turns.push_back({(*firstMove - static_cast<double>(t0) - 1) / StepsPerSecond,
-                                   MinuteOf(t0)});
+                o.turns.push_back(
+                    {(*firstMove - static_cast<double>(t0) - 1) / StepsPerSecond, MinuteOf(t0)});
                 if (arrives && last == i && *firstMove < static_cast<double>(arrival)) {
                     int corrections = 0;
                     for (auto it = std::upper_bound(starts.begin(), starts.end(), *firstMove);
                          it != starts.end() && *it <= static_cast<double>(arrival); ++it)
                         ++corrections;
                     o.approaches.push_back(
-                        {(static_cast<double>(arrival) - *firstMove) / StepsPerSecond,
-                         corrections, MinuteOf(t0)});
+                        {(static_cast<double>(arrival) - *firstMove) / StepsPerSecond, corrections,
+                         MinuteOf(t0)});
                 }
             }
         }
@@ -289,17 +310,9 @@ PlayObservations Observe(const Recording& r) {
     }
 
     // The paddle's speed over each bin in which it moved.
-    const std::vector<PaddleSample>& samples = track.Samples();
-    std::size_t next = 0;
-    double lastX = samples.front().x;
-    for (std::int64_t step = Bin; step <= r.steps; step += Bin) {
-        while (next < samples.size() && samples[next].step <= step)
-            ++next;
-        const double x = samples[next - 1].x;
-        if (std::abs(x - lastX) > 0.5)
-            o.moves.push_back({std::abs(x - lastX) * StepsPerSecond / Bin, MinuteOf(step)});
-        lastX = x;
-    }
+    for (const BinMove& m : BinMoves(track, true))
+        if (std::abs(m.by) > 0.5)
+            o.moves.push_back({std::abs(m.by) * StepsPerSecond / Bin, MinuteOf(m.bin * Bin)});
     return o;
 }
 
@@ -317,9 +330,10 @@ enum Field {
     FieldCount
 };
 
-constexpr const char* FieldNames[FieldCount] = {
-    "reactionSeconds",  "reactionJitterSeconds", "lookSeconds",  "predictionErrorPx",
-    "predictionErrorPerPx", "aimErrorPx",        "maxAimOffset", "paddleSpeed"};
+constexpr const char* FieldNames[FieldCount] = {"reactionSeconds",      "reactionJitterSeconds",
+                                                "lookSeconds",          "predictionErrorPx",
+                                                "predictionErrorPerPx", "aimErrorPx",
+                                                "maxAimOffset",         "paddleSpeed"};
 
 struct Estimate {
     std::array<double, FieldCount> value{};
@@ -341,7 +355,8 @@ double QuantileOf(std::vector<double> v, double q) {
 // Where the person means the paddle's centre to be for the ball to land on
 // it, with the aim range given.
 double Meant(const PlayObservations::Arrival& a, double aimDegrees, double aimRange) {
-    return a.land - std::clamp(aimDegrees / GameField::MaxAngleDegrees, -aimRange, aimRange) * a.half;
+    return a.land -
+           std::clamp(aimDegrees / GameField::MaxAngleDegrees, -aimRange, aimRange) * a.half;
 }
 
 // The angle from straight up from a ball centred at x on the paddle's line
@@ -374,12 +389,13 @@ std::array<double, N> Minimize(F f, std::array<double, N> start, std::array<doub
             p[i][i - 1] += step[i - 1];
         y[i] = f(p[i]);
     }
-    for (int iteration = 0; iteration < 400; ++iteration) {
+    for (int iteration = 0; iteration < 300; ++iteration) {
         std::array<std::size_t, N + 1> order;
         std::iota(order.begin(), order.end(), 0);
-        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return y[a] < y[b]; });
+        std::sort(order.begin(), order.end(),
+                  [&](std::size_t a, std::size_t b) { return y[a] < y[b]; });
         const std::size_t best = order[0], worst = order[N], second = order[N - 1];
-        if (std::abs(y[worst] - y[best]) <= 1e-10 * (std::abs(y[best]) + 1e-10))
+        if (std::abs(y[worst] - y[best]) <= 1e-7 * (std::abs(y[best]) + 1))
             break;
         std::array<double, N> centre{};
         for (std::size_t i = 0; i <= N; ++i)
@@ -422,7 +438,9 @@ std::array<double, N> Minimize(F f, std::array<double, N> start, std::array<doub
     return p[static_cast<std::size_t>(std::min_element(y.begin(), y.end()) - y.begin())];
 }
 
-Estimate EstimateAll(const Pool& pool) {
+// From `near`, an estimate of the same player, the search for the errors
+// starts close to its end.
+Estimate EstimateAll(const Pool& pool, const Estimate* near = nullptr) {
     Estimate e;
     // Reaction: for r + U(0, j), the p-quantile is r + p j.
     e.events[Reaction] = e.events[Jitter] = static_cast<int>(pool.latencies.size());
@@ -447,8 +465,7 @@ Estimate EstimateAll(const Pool& pool) {
     }
     e.events[Look] = corrections;
     if (corrections > 0)
-        e.value[Look] =
-            seconds / (corrections + 0.5 * static_cast<double>(pool.approaches.size()));
+        e.value[Look] = seconds / (corrections + 0.5 * static_cast<double>(pool.approaches.size()));
 
     // The decisions seen on the ball's way down: the first move towards its
     // landing, and every later one that no look from before the turn can
@@ -538,17 +555,17 @@ Estimate EstimateAll(const Pool& pool) {
                 variance = bound * bound / 6;
                 return;
             }
-            double sum = 0, squares = 0, weights = 0;
+            double sum = 0, sumOfSquares = 0, weights = 0;
             for (int k = 0; k < Points; ++k) {
                 const double t = -1 + (2 * k + 1.0) / Points;
                 const double w = 1 - std::abs(t);
                 const double x = std::clamp(r.meant + bound * t, r.low, r.high);
                 sum += w * x;
-                squares += w * x * x;
+                sumOfSquares += w * x * x;
                 weights += w;
             }
             mean = sum / weights;
-            variance = std::max(squares / weights - mean * mean, 0.0);
+            variance = std::max(sumOfSquares / weights - mean * mean, 0.0);
         };
         // Parameters as square roots, so that they stay 0 or more.
         const auto cost = [&](const std::array<double, 3>& q) {
@@ -566,7 +583,12 @@ Estimate EstimateAll(const Pool& pool) {
         const double spread = std::sqrt(6 * total / static_cast<double>(rests.size()));
         const double start = std::sqrt(spread / 3);
         const std::array<double, 3> best =
-            Minimize<3>(cost, {start, 0.3, start}, {start + 0.5, 0.2, start + 0.5});
+            near ? Minimize<3>(cost,
+                               {std::sqrt(near->value[PredictionBase]),
+                                std::sqrt(near->value[PredictionPerPx]),
+                                std::sqrt(near->value[HandError])},
+                               {0.3, 0.05, 0.3})
+                 : Minimize<3>(cost, {start, 0.3, start}, {start + 0.5, 0.2, start + 0.5});
         e.value[PredictionBase] = best[0] * best[0];
         e.value[PredictionPerPx] = best[1] * best[1];
         e.value[HandError] = best[2] * best[2];
@@ -577,7 +599,6 @@ Estimate EstimateAll(const Pool& pool) {
         e.value[PaddleSpeed] = QuantileOf(pool.speeds, 0.95);
     return e;
 }
-
 
 void Add(Pool& to, const Pool& from) {
     to.latencies.insert(to.latencies.end(), from.latencies.begin(), from.latencies.end());
@@ -633,17 +654,18 @@ PlayerFit FitPlayer(const std::vector<PlayObservations>& games, const FitOptions
         Pool pool;
         for (std::size_t k = 0; k < units.size(); ++k)
             Add(pool, units[static_cast<std::size_t>(random.next() % units.size())]);
-        resampled.push_back(EstimateAll(pool).value);
+        resampled.push_back(EstimateAll(pool, &whole).value);
     }
 
     const PlayerParameters casual = CasualParameters;
     const std::array<double, FieldCount> casualValues = {
-        casual.reactionSeconds, casual.reactionJitterSeconds, casual.lookSeconds,
-        casual.predictionErrorPx, casual.predictionErrorPerPx, casual.aimErrorPx,
-        casual.maxAimOffset, casual.paddleSpeed};
-    const std::array<int, FieldCount> needed = {TurnsNeeded,    TurnsNeeded,    CorrectionsNeeded,
+        casual.reactionSeconds,      casual.reactionJitterSeconds,
+        casual.lookSeconds,          casual.predictionErrorPx,
+        casual.predictionErrorPerPx, casual.aimErrorPx,
+        casual.maxAimOffset,         casual.paddleSpeed};
+    const std::array<int, FieldCount> needed = {TurnsNeeded,     TurnsNeeded,     CorrectionsNeeded,
                                                 DecisionsNeeded, DecisionsNeeded, DecisionsNeeded,
-                                                AimsNeeded,     MovesNeeded};
+                                                AimsNeeded,      MovesNeeded};
     const std::array<const char*, FieldCount> names = {
         "turns of the ball with a move towards its landing",
         "turns of the ball with a move towards its landing",

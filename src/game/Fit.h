@@ -67,9 +67,9 @@ struct PlayObservations {
     };
     std::vector<Approach> approaches;
     struct Arrival {
-        double offset = 0;    // the ball's centre minus the paddle's centre, px
-        double land = 0;      // the ball's centre on the paddle's line, px
-        double half = 0;      // half the paddle's width
+        double offset = 0; // the ball's centre minus the paddle's centre, px
+        double land = 0;   // the ball's centre on the paddle's line, px
+        double half = 0;   // half the paddle's width
         // The centres across of the lowest bricks standing (of equally low
         // ones, in slot order), and their bottom: a person aims at the one
         // nearest across to where they believe the ball lands.

@@ -161,7 +161,8 @@ void Player::look(const GameView& game, SplitMix64& random) {
     if (aimBrick_ < 0 || game.bricks[static_cast<std::size_t>(aimBrick_)].hardness == 0)
         aimBrick_ = LowestBrick(game.bricks, believed);
     if (aimBrick_ >= 0) {
-        const double degrees = AngleToBrick(game.bricks[static_cast<std::size_t>(aimBrick_)], believed);
+        const double degrees =
+            AngleToBrick(game.bricks[static_cast<std::size_t>(aimBrick_)], believed);
         offset = std::clamp(degrees / GameField::MaxAngleDegrees, -p.maxAimOffset, p.maxAimOffset) *
                  half;
     }
@@ -177,8 +178,8 @@ double Player::launchAngle(const GameView& game, SplitMix64& random) {
     const double limit = p.maxAimOffset * GameField::MaxAngleDegrees;
     double degrees = 0;
     if (brick >= 0)
-        degrees =
-            std::clamp(AngleToBrick(game.bricks[static_cast<std::size_t>(brick)], x), -limit, limit);
+        degrees = std::clamp(AngleToBrick(game.bricks[static_cast<std::size_t>(brick)], x), -limit,
+                             limit);
     // The hand's error, turned into degrees as the paddle rule turns an
     // offset on the paddle.
     const double error =

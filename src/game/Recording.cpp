@@ -216,7 +216,8 @@ std::optional<RecordingError> ParseRecording(std::string_view text, Recording& r
         return RecordingError{in.Number(), std::move(message)};
     };
     // One keyed line of the heading: its words after the key.
-    const auto keyed = [&](std::string_view key, std::size_t count) -> std::optional<RecordingError> {
+    const auto keyed = [&](std::string_view key,
+                           std::size_t count) -> std::optional<RecordingError> {
         if (!in.Next(line, error))
             return error;
         if (!Words(line, w) || w[0] != key || w.size() != count + 1)
@@ -401,8 +402,9 @@ std::optional<RecordingError> ParseRecording(std::string_view text, Recording& r
     r.endLine = in.Number();
     static constexpr RecordingEnd ends[] = {RecordingEnd::Cleared, RecordingEnd::GameOver,
                                             RecordingEnd::Stopped};
-    const auto reason = std::find_if(std::begin(ends), std::end(ends),
-                                     [&](RecordingEnd e) { return w.size() > 1 && w[1] == EndName(e); });
+    const auto reason = std::find_if(std::begin(ends), std::end(ends), [&](RecordingEnd e) {
+        return w.size() > 1 && w[1] == EndName(e);
+    });
     std::int64_t lostEnd = -1;
     if (w.size() != 6 || reason == std::end(ends) || !Whole(w[2], r.steps) ||
         !Whole(w[3], r.playedSteps) || !Whole(w[4], r.hits) || !Whole(w[5], lostEnd))
@@ -418,7 +420,8 @@ std::optional<RecordingError> ParseRecording(std::string_view text, Recording& r
     if (r.hits != hits || lostEnd != lost)
         return fail("the end's hits and balls lost are not those of the events (" +
                     std::to_string(hits) + " and " + std::to_string(lost) + ")");
-    const bool allGone = std::all_of(hitsLeft.begin(), hitsLeft.end(), [](int h) { return h == 0; });
+    const bool allGone =
+        std::all_of(hitsLeft.begin(), hitsLeft.end(), [](int h) { return h == 0; });
     if ((r.end == RecordingEnd::Cleared) != allGone && r.end != RecordingEnd::Stopped)
         return fail(allGone ? "every brick fell, yet the end is not cleared"
                             : "the end says cleared, yet bricks stand");
@@ -536,8 +539,8 @@ GameRecorder::GameRecorder(const BrickTable& table, const Game& game, double pad
     const GameSettings& rules = game.settings();
     text_ = std::string(Magic) + ' ' + std::to_string(RecordingFormat) + "\nprogram ";
     text_ += ProgramVersion();
-    text_ += "\nphysics " + std::to_string(FiguresVersion) +
-             "\nseed " + std::to_string(game.seed()) + "\nrules";
+    text_ += "\nphysics " + std::to_string(FiguresVersion) + "\nseed " +
+             std::to_string(game.seed()) + "\nrules";
     for (const double v : {rules.ballSpeed, rules.speedUp, rules.speedCap, rules.paddleWidth}) {
         text_ += ' ';
         Put(text_, v);

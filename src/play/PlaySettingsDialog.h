@@ -7,7 +7,9 @@
 
 #include <QDialog>
 
+class QCheckBox;
 class QComboBox;
+class QPushButton;
 class QDoubleSpinBox;
 class QSpinBox;
 
@@ -25,7 +27,9 @@ GameSettings ReadPlaySettings();
 // nothing, for rules that cannot be played.
 bool WritePlaySettings(const GameSettings& settings);
 
-// "試遊の設定": a preset or custom values, stored on OK.
+// "試遊の設定": a preset or custom values, stored on OK; whether the play
+// window records a person's games (プレイを記録する), and 記録を消去...,
+// which removes every recorded play once the person says so.
 class PlaySettingsDialog : public QDialog {
     Q_OBJECT
   public:
@@ -46,6 +50,10 @@ class PlaySettingsDialog : public QDialog {
     // Stores the rules shown, then closes.
     void accept() override;
 
+    // 記録を消去...: asks, naming the plays and their minutes, and removes
+    // them on 消去.
+    void ClearRecordings();
+
   private:
     void ChoiceChosen(int index);
     void FieldChanged();
@@ -56,7 +64,9 @@ class PlaySettingsDialog : public QDialog {
     QDoubleSpinBox* speedCap_ = nullptr;
     QSpinBox* paddleWidth_ = nullptr;
     QSpinBox* balls_ = nullptr; // 0: unlimited
-    bool filling_ = false;      // the fields are being set from a preset
+    QCheckBox* record_ = nullptr;
+    QPushButton* clearRecordings_ = nullptr;
+    bool filling_ = false; // the fields are being set from a preset
 };
 
 } // namespace dovrane

@@ -193,9 +193,9 @@ TEST(Recording, IsRefusedAtTheLineWhereItIsNotTheFormat) {
         }
         EXPECT_NE(error->message.find(c.message), std::string::npos) << error->message;
         const std::string shown = RecordingMessage("plays/a.play", *error);
-        EXPECT_EQ(shown.rfind(error->line > 0 ? "plays/a.play:" + std::to_string(error->line) +
-                                                    ": error: "
-                                              : std::string("plays/a.play: error: "),
+        EXPECT_EQ(shown.rfind(error->line > 0
+                                  ? "plays/a.play:" + std::to_string(error->line) + ": error: "
+                                  : std::string("plays/a.play: error: "),
                               0),
                   0u)
             << shown;
@@ -218,7 +218,9 @@ TEST(Recording, ThatWasChangedDoesNotPlayAgain) {
     const std::optional<RecordingError> replay = ReplayRecording(r);
     ASSERT_TRUE(replay);
     EXPECT_EQ(replay->line,
-              static_cast<int>(std::count(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(lineStart), '\n')) + 1);
+              static_cast<int>(std::count(
+                  good.begin(), good.begin() + static_cast<std::ptrdiff_t>(lineStart), '\n')) +
+                  1);
     EXPECT_NE(replay->message.find("paddle"), std::string::npos) << replay->message;
     // Of another version of the game's physics: read, not played again.
     ASSERT_FALSE(ParseRecording(Replaced(good, "physics", "physics 999"), r));

@@ -407,20 +407,24 @@ constexpr int ShareWidth = 9, OverWidth = 11, LimitWidth = 12, TimeWidth = 12,
 
 } // namespace
 
-QByteArray SimulationTableHeading(const SimulationOptions& options, int rowNameWidth) {
-    return QByteArray::fromStdString(options.player.key) + " player, " +
-           SettingsText(options.settings) + ", " + Count(options.runs, "run", "runs") +
+QByteArray SimulationTableHeading(const SimulationOptions& options, int rowNameWidth,
+                                  bool severalPlayers) {
+    return (severalPlayers ? QByteArray("one row per stage and player")
+                           : QByteArray::fromStdString(options.player.key) + " player") +
+           ", " + SettingsText(options.settings) + ", " + Count(options.runs, "run", "runs") +
            " per stage, seed " + QByteArray::number(static_cast<qulonglong>(options.seed)) +
            ", time limit " + LimitClock(options.timeLimitSeconds) + '\n' +
-           Padded("stage", rowNameWidth + 1) + Padded("cleared", ShareWidth) +
-           Padded("game over", OverWidth) + Padded("time limit", LimitWidth) +
-           Padded("10%", TimeWidth) + Padded("median", TimeWidth) + Padded("90%", TimeWidth) +
+           Padded(severalPlayers ? "stage player" : "stage", rowNameWidth + 1) +
+           Padded("cleared", ShareWidth) + Padded("game over", OverWidth) +
+           Padded("time limit", LimitWidth) + Padded("10%", TimeWidth) +
+           Padded("median", TimeWidth) + Padded("90%", TimeWidth) +
            Padded("med. cleared", ClearedTimeWidth) + Padded("lost/min", LostWidth) +
            Padded("removed", ShareWidth) + "last tenth\n";
 }
 
 FileResult SimulateFile(const QString& file, const SimulationOptions& given, bool json, bool force,
-                        std::vector<SimulatedStage>* kept, int rowNameWidth, FigureCache* cache) {
+                        std::vector<SimulatedStage>* kept, int rowNameWidth, FigureCache* cache,
+                        const QByteArray& rowName) {
     StageCheck check;
     FileResult result;
     if (!ReadStrictly(file, force, "not simulated; --force plays what reading stores", check,
@@ -496,7 +500,7 @@ FileResult SimulateFile(const QString& file, const SimulationOptions& given, boo
     } else if (rowNameWidth > 0) {
         const double limit = options.timeLimitSeconds;
         auto share = [](double v) { return QByteArray::number(100 * v, 'f', 1) + '%'; };
-        result.out = Padded(Shown(file) + ':', rowNameWidth + 1) +
+        result.out = Padded((rowName.isEmpty() ? Shown(file) : rowName) + ':', rowNameWidth + 1) +
                      Padded(share(r.clearedShare), ShareWidth) +
                      Padded(share(r.gameOverShare), OverWidth) +
                      Padded(share(r.timeLimitShare), LimitWidth) +

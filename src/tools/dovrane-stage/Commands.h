@@ -95,15 +95,19 @@ struct SimulatedStage {
     SimulationResult result;
 };
 // With rowNameWidth above 0 the text is one row of a table, the name padded
-// to that width, under the lines of SimulationTableHeading. With a cache, the
-// figures kept there for the same stage and options are taken without a
-// game, and figures played are kept there (a warning when they cannot be).
+// to that width, under the lines of SimulationTableHeading; the row is named
+// rowName, or the file when that is empty. With a cache, the figures kept
+// there for the same stage and options are taken without a game, and
+// figures played are kept there (a warning when they cannot be).
 FileResult SimulateFile(const QString& file, const SimulationOptions& options, bool json,
                         bool force = false, std::vector<SimulatedStage>* kept = nullptr,
-                        int rowNameWidth = 0, FigureCache* cache = nullptr);
-// What every row of the table shares (the player, the rules, the runs),
-// and the names of its columns.
-QByteArray SimulationTableHeading(const SimulationOptions& options, int rowNameWidth);
+                        int rowNameWidth = 0, FigureCache* cache = nullptr,
+                        const QByteArray& rowName = {});
+// What every row of the table shares (the player, or with severalPlayers
+// none: each row names its own; the rules, the runs), and the names of its
+// columns.
+QByteArray SimulationTableHeading(const SimulationOptions& options, int rowNameWidth,
+                                  bool severalPlayers = false);
 
 // The stage files of a folder, for simulate: its regular files, not hidden,
 // ending in .DAT in any case, by name.
