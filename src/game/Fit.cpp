@@ -32,8 +32,12 @@ constexpr int StepsPerMinute = GameField::StepsPerSecond * 60;
 constexpr int TurnsNeeded = 30;
 constexpr int CorrectionsNeeded = 30;
 constexpr int DecisionsNeeded = 60;
-constexpr int AimsNeeded = 15;
-constexpr int MovesNeeded = 100;
+constexpr int AimsNeeded = 30;
+// Aims steeper than this share of the paddle rule's 70 degrees (21 degrees)
+// tell the aim range: no person holds back aims as low as that.
+constexpr double SteepAim = 0.3;
+// Ten seconds of moves, a 60th of a second each.
+constexpr int MovesNeeded = 600;
 
 struct PaddleSample {
     std::int64_t step;
@@ -517,9 +521,9 @@ Estimate EstimateAll(const Pool& pool, const Estimate* near = nullptr) {
                 range = c;
             }
     e.value[AimRange] = range;
-    // Only aims that the range held back tell it; below it any range fits.
+    // Only steep aims tell the range: below it any range fits.
     for (const Decision& d : decisions)
-        e.events[AimRange] += std::abs(d.aimDegrees) / GameField::MaxAngleDegrees > range + 0.02;
+        e.events[AimRange] += std::abs(d.aimDegrees) / GameField::MaxAngleDegrees > SteepAim;
 
     // The errors: the rest of each decision, by maximum likelihood.
     e.events[PredictionBase] = e.events[PredictionPerPx] = e.events[HandError] =
@@ -673,8 +677,8 @@ PlayerFit FitPlayer(const std::vector<PlayObservations>& games, const FitOptions
         "decisions seen on the ball's way down",
         "decisions seen on the ball's way down",
         "decisions seen on the ball's way down",
-        "aims held back by the range",
-        "moves of the paddle"};
+        "decisions that aim steeper than 21 degrees",
+        "60ths of a second in which the paddle moved"};
     // The ranges the player's parameters take (PlayerProblem).
     const std::array<double, FieldCount> highest = {10, 10, 10, 1000, 10, 1000, 1, 1e9};
     const std::array<double, FieldCount> lowest = {0, 0, 0, 0, 0, 0, 0, 1};
