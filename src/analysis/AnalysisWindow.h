@@ -91,10 +91,17 @@ class AnalysisWindow : public QWidget {
     void ShowFigures();
     void ShowPlayer(int player, const PlayerFigures* figures);
     void UpdateHeat();
+    // The columns of the registry's players as they are now, without figures.
+    void BuildColumns();
+    // The registry's players may have changed (the fitted one came or went).
+    void PlayersChanged();
+    // How many more minutes of recorded play the fitted player needs.
+    void ShowFittedNote();
     bool PlayerShown(int player) const;
     int Columns() const { return static_cast<int>(players_.size()); }
 
-    // A column each, in the registry's order when the window opened.
+    // A column each, in the registry's order (as it was when the player
+    // fitted to recorded play last came or went).
     std::vector<PlayerRegistry::Entry> players_;
     QThreadPool pool_;
     CallInbox* calls_ = nullptr; // the pool's results, back on the window's thread
@@ -116,6 +123,7 @@ class AnalysisWindow : public QWidget {
     QCheckBox* showRandom_ = nullptr;
     QCheckBox* heatMap_ = nullptr;
     QWidget* figures_ = nullptr;
+    QLabel* fittedNote_ = nullptr;
     std::vector<std::vector<QLabel*>> cells_;
     std::vector<QLabel*> headers_;
     std::vector<HistogramView*> histograms_;
