@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Dovrane and runs every test: once in a normal build, once more with
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer. Warnings are errors in all
+# of these builds (a plain configure leaves them warnings).
 set -euo pipefail
 DOVRANE_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$DOVRANE_ROOT/scripts/setup.sh"
@@ -17,14 +18,15 @@ run_suite() {
 }
 
 echo "== Release build, as ./run.sh makes it"
-dovrane_configure "$DOVRANE_ROOT/build/release" -DCMAKE_BUILD_TYPE=Release -DDOVRANE_TESTS=OFF
+dovrane_configure "$DOVRANE_ROOT/build/release" -DCMAKE_BUILD_TYPE=Release -DDOVRANE_TESTS=OFF \
+    -DDOVRANE_WERROR=ON
 cmake --build "$DOVRANE_ROOT/build/release" -j "$jobs"
 
 echo "== Tests"
-run_suite "$DOVRANE_ROOT/build/test" -DCMAKE_BUILD_TYPE=Debug -DDOVRANE_BENCH=ON
+run_suite "$DOVRANE_ROOT/build/test" -DCMAKE_BUILD_TYPE=Debug -DDOVRANE_BENCH=ON -DDOVRANE_WERROR=ON
 
 echo "== Tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$DOVRANE_ROOT/tests/lsan.supp:print_suppressions=0}
-run_suite "$DOVRANE_ROOT/build/asan" -DCMAKE_BUILD_TYPE=Debug -DDOVRANE_SANITIZE=ON
+run_suite "$DOVRANE_ROOT/build/asan" -DCMAKE_BUILD_TYPE=Debug -DDOVRANE_SANITIZE=ON -DDOVRANE_WERROR=ON

@@ -14,6 +14,7 @@
 #include "Dovrane.h"
 #include "FreshRedraw.h"
 #include "StageDiagnosis.h"
+#include "StageDocument.h"
 #include "StageFile.h"
 
 #include <QAbstractButton>

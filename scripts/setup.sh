@@ -5,9 +5,11 @@
 DOVRANE_RUN_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev
     fonts-ipafont-gothic fonts-dejavu-core qt6-translations-l10n)
 # What the tests and benchmarks need on top of that (man-db and groff-base read the manual
-# page of dovrane-stage in the install test).
+# page of dovrane-stage in the install test; python3 runs the check that no two units of
+# src/ need each other).
 DOVRANE_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick
-    desktop-file-utils appstream dpkg-dev file valgrind shared-mime-info man-db groff-base)
+    desktop-file-utils appstream dpkg-dev file valgrind shared-mime-info man-db groff-base
+    python3)
 
 dovrane_install_packages() {
     local missing=() pkg
@@ -24,11 +26,27 @@ dovrane_install_packages() {
         apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# dovrane_configure DIR [cmake options...]: configures DIR unless it already is.
+# dovrane_configure DIR [cmake options...]: configures DIR unless it already is
+# with these options: a -DNAME=VALUE that its cache holds otherwise (a folder
+# configured by hand without warnings as errors, say) configures it again.
 dovrane_configure() {
     local dir=$1
     shift
-    if [ ! -f "$dir/CMakeCache.txt" ]; then
-        cmake -S "$DOVRANE_ROOT" -B "$dir" -G Ninja "$@"
+    local cache=$dir/CMakeCache.txt option name value
+    if [ -f "$cache" ]; then
+        for option in "$@"; do
+            [[ $option == -D*=* ]] || continue
+            name=${option#-D}
+            value=${name#*=}
+            name=${name%%=*}
+            name=${name%%:*}
+            if ! grep -qxF -e "$name:BOOL=$value" -e "$name:STRING=$value" \
+                -e "$name:UNINITIALIZED=$value" "$cache"; then
+                cmake -S "$DOVRANE_ROOT" -B "$dir" "$@"
+                return
+            fi
+        done
+        return 0
     fi
+    cmake -S "$DOVRANE_ROOT" -B "$dir" -G Ninja "$@"
 }

@@ -21,7 +21,7 @@ dovrane_install_packages "${DOVRANE_RUN_PACKAGES[@]}" "${DOVRANE_TEST_PACKAGES[@
 
 build=$DOVRANE_ROOT/build/tsan
 logs=$build/tsan-logs
-dovrane_configure "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDOVRANE_TSAN=ON
+dovrane_configure "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDOVRANE_TSAN=ON -DDOVRANE_WERROR=ON
 cmake --build "$build" -j "$(nproc)" --target test_game test_analysis test_recovery tsan_canary
 mkdir -p "$logs"
 

@@ -22,6 +22,7 @@
 #include "Canvas.h"
 #include "Dovrane.h"
 #include "StageDocument.h"
+#include "Workspace.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -145,7 +146,7 @@ int main(int argc, char** argv) {
     RunUntil([] { return false; }, &idle, 1000);
 
     editor.analysis_Click();
-    AnalysisWindow* w = editor.AnalysisWindowShown();
+    AnalysisWindow* w = editor.findChild<Workspace*>()->AnalysisWindowShown();
     const auto both = [w] { return w->GamesShown("expert") > 0 && w->GamesShown("casual") > 0; };
     std::vector<double> busy;
     const double first = RunUntil(both, &busy);

@@ -29,6 +29,7 @@
 #include "Dovrane.h"
 #include "Fonts.h"
 #include "MenuItem.h"
+#include "StageDocument.h"
 #include "UiBench.h"
 
 #include <benchmark/benchmark.h>

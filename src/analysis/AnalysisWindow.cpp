@@ -1,5 +1,7 @@
 #include "AnalysisWindow.h"
 
+#include "Clock.h"
+#include "ColorRamp.h"
 #include "Handover.h"
 #include "PlayRecordings.h"
 #include "PlaySettingsDialog.h"
@@ -31,25 +33,16 @@ constexpr std::array<const char*, RowCount> RowCaptions = {"クリア率",
                                                            "最後の 1 割にかかった時間",
                                                            "ゲーム数"};
 
+// Whole seconds, rounded.
 QString Clock(double seconds) {
-    const auto s = static_cast<long long>(std::llround(seconds));
-    if (s >= 3600)
-        return QStringLiteral("%1:%2:%3")
-            .arg(s / 3600)
-            .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
-            .arg(s % 60, 2, 10, QLatin1Char('0'));
-    return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
+    return QString::fromStdString(ClockText(std::llround(seconds)));
 }
 
 // A time, or "> limit" where it lies beyond the limit.
 QString TimeOrBeyond(const std::optional<double>& seconds, double limit) {
     if (seconds)
         return Clock(*seconds);
-    const auto l = static_cast<long long>(limit);
-    return QStringLiteral("> %1:%2:%3")
-        .arg(l / 3600)
-        .arg(l / 60 % 60, 2, 10, QLatin1Char('0'))
-        .arg(l % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("> ") + QString::fromStdString(ClockText(static_cast<long long>(limit)));
 }
 
 QString SettingsText(const GameSettings& s) {
@@ -99,7 +92,7 @@ class HistogramView : public QWidget {
         QFont small = font();
         small.setPointSizeF(small.pointSizeF() * 0.8);
         p.setFont(small);
-        p.drawText(QRect(0, area.bottom() + 1, width(), 13), Qt::AlignLeft, QStringLiteral("0:00"));
+        p.drawText(QRect(0, area.bottom() + 1, width(), 13), Qt::AlignLeft, Clock(0));
         p.drawText(QRect(0, area.bottom() + 1, width(), 13), Qt::AlignRight, Clock(top));
     }
 
@@ -119,7 +112,7 @@ class HeatLegend : public QWidget {
         QPainter p(this);
         const QRect bar(0, 0, width() - 1, 12);
         for (int x = 0; x <= bar.width(); ++x) {
-            p.setPen(AnalysisWindow::HeatColor(float(x) / float(std::max(1, bar.width()))));
+            p.setPen(CanvasHeatRamp.At(float(x) / float(std::max(1, bar.width()))));
             p.drawLine(x, bar.top(), x, bar.bottom());
         }
         p.setPen(palette().color(QPalette::WindowText));
@@ -299,12 +292,6 @@ bool AnalysisWindow::HeatMapShown() const {
 
 void AnalysisWindow::SetHeatMapShown(bool shown) {
     heatMap_->setChecked(shown);
-}
-
-QColor AnalysisWindow::HeatColor(float heat) {
-    // Blue for early, through green and yellow, to red for last.
-    const float h = std::clamp(heat, 0.0f, 1.0f);
-    return QColor::fromHsvF(0.66f * (1.0f - h), 1.0f, 1.0f, 0.6f);
 }
 
 void AnalysisWindow::StopGames() {

@@ -61,9 +61,6 @@ class AnalysisWindow : public QWidget {
     const std::vector<float>& Heat() const { return heat_; }
     bool HeatMapShown() const;
     void SetHeatMapShown(bool shown);
-    // The tint for a heat from 0 to 1, translucent so that the brick's own
-    // colour shows through.
-    static QColor HeatColor(float heat);
     // The texts of a player's column from the top: clear share, median clear
     // time, its 10-90 % range, balls lost per minute, the time of the last
     // tenth, and the games they rest on. Times past the limit read

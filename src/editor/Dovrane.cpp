@@ -1,23 +1,19 @@
 #include "Dovrane.h"
 
-#include "AnalysisWindow.h"
 #include "Canvas.h"
-#include "Colors.h"
-#include "EditingController.h"
 #include "Fonts.h"
 #include "FormControls.h"
 #include "MenuItem.h"
 #include "Module1.h"
 #include "OptionDialog1.h"
 #include "PlaySettingsDialog.h"
-#include "PlayWindow.h"
-#include "Recovery.h"
+#include "StageDocument.h"
 #include "WindowPlaces.h"
+#include "Workspace.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QMenuBar>
-#include <QPainter>
 #include <QTimer>
 
 #include <algorithm>
@@ -45,34 +41,26 @@ Dovrane::Dovrane(QWidget* parent) : QMainWindow(parent) {
 
     Picture1 = new Canvas(QSize(CanvasWidth, CanvasHeight), client);
     Picture1->setObjectName(QStringLiteral("Picture1"));
-    Picture1->move(4, 8);
+    Picture1->move(CanvasLeft, CanvasTop);
     Picture1->SetBackColor(CanvasBackColor);
-    Picture1->SetToolTipSource([this](int x, int y) { return BrickToolTip(x, y); });
-    Picture1->SetUnderlay([this](QPainter& painter) { PaintHeatMap(painter); });
 
-    stage_ = new StageDocument(this);
-    connect(stage_, &StageDocument::TableChanged, this, &Dovrane::StageChanged);
-    // Every change of the stage, an edit, undo, Open or Clear All, restarts
-    // the difficulty window's games after its short pause.
-    connect(stage_, &StageDocument::TableChanged, this, [this] {
-        if (analysisWindow_ && analysisWindow_->isVisible())
-            analysisWindow_->SetStage(stage_->Table());
-    });
-    recovery_ = std::make_unique<Recovery>(*stage_);
-    editing_ = new EditingController(*stage_, *Picture1, &Module1::CurrentBrush, this);
-    connect(editing_, &EditingController::CanvasPainted, this, &Dovrane::ScheduleRedraw);
-    connect(editing_, &EditingController::BrushPicked, this, &Dovrane::BrushPicked);
-    connect(editing_, &EditingController::SelectionChanged, this, &Dovrane::SelectionChanged);
+    workspace_ = new Workspace(*this, *Picture1);
+    stage_ = &workspace_->Document();
+    recovery_ = &workspace_->RecoveryCopies();
+    connect(workspace_, &Workspace::CanvasChanged, this, &Dovrane::ScheduleRedraw);
+    connect(workspace_, &Workspace::SelectionChanged, this, &Dovrane::SelectionChanged);
+    connect(workspace_, &Workspace::HeatMapChanged, this,
+            [this](bool shown) { heatMap->SetChecked(shown ? -1 : 0); });
 
     Label1 = new FormLabel(client);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setFont(MakeFont(ProportionalGothic, 8.25));
     Label1->SetForeColor(HintColor);
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    // The hint sits 416 px down a 429 px client area; it gets the height its
-    // font needs within that, so the text is not cut off.
-    const int hintHeight = std::min(Label1->fontMetrics().height() + 1, ClientHeight - 416);
-    Label1->setGeometry(16, 416, 337, hintHeight);
+    // The hint gets the height its font needs within the client area, so
+    // that the text is not cut off.
+    const int hintHeight = std::min(Label1->fontMetrics().height() + 1, HintHeight);
+    Label1->setGeometry(HintLeft, HintTop, HintWidth, hintHeight);
 
     BuildMenus();
 
@@ -80,6 +68,7 @@ Dovrane::Dovrane(QWidget* parent) : QMainWindow(parent) {
     const int menuHeight = menuBar()->sizeHint().height();
     setGeometry(ClientLeft, ClientTop - menuHeight, ClientWidth, ClientHeight + menuHeight);
     places_ = new WindowPlaces(*this, *Picture1);
+    workspace_->PlaceWindowsWith(*places_);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -96,6 +85,14 @@ Dovrane::Dovrane(QWidget* parent) : QMainWindow(parent) {
 }
 
 Dovrane::~Dovrane() = default;
+
+const BrickTable& Dovrane::brickTable() const {
+    return stage_->Table();
+}
+
+const QString& Dovrane::CurrentPath() const {
+    return stage_->CurrentPath();
+}
 
 namespace {
 
@@ -255,7 +252,7 @@ void Dovrane::BuildMenus() {
 void Dovrane::Form_Load() {
     // The stage starts empty and without a file: a new document holds 481
     // zeroed slots and an empty CurrentPath, and no step to undo.
-    Module1::CurrentColor = 0x00FFFFFF;
+    Module1::SetBrush({0x00FFFFFF, Module1::CurrentHardness});
     ShowPalette();
     Label1->setText(HintText);
 }
@@ -283,14 +280,6 @@ void Dovrane::Timer1_Timer() {
     ForEachStageBox(stage_->Table(), options, [this](const StageBox& box) {
         Picture1->FillBox(box.x1, box.y1, box.x2, box.y2, box.color);
     });
-}
-
-void Dovrane::StageChanged(StageDocument::Change how) {
-    // Undone edits and a new stage leave boxes on the canvas that no slot
-    // paints any more: start again from the table, as Clear All does.
-    if (how == StageDocument::Change::Replaced)
-        Picture1->Clear();
-    ScheduleRedraw();
 }
 
 void Dovrane::ToggleOverlay(MenuItem& item) {
@@ -346,114 +335,29 @@ void Dovrane::ShowPalette() {
         palette->addAction(item->Action());
 }
 
-int Dovrane::CursorSlot() const {
-    return editing_->CursorSlot();
-}
-
-QString Dovrane::BrickToolTip(int x, int y) const {
-    const BrickTable& table = stage_->Table();
-    const int k = BrickAt(table, x, y);
-    if (k < 0)
-        return {};
-    const Brick& b = table[static_cast<std::size_t>(k)];
-    // The cell under the pointer, counted from 1 as a person counts.
-    const int cell = CellIndex(x, y);
-    const QString where =
-        cell < 0 ? QString()
-                 : QStringLiteral("　列 %1　行 %2")
-                       .arg(QString::number(ColumnOf(cell) + 1), QString::number(RowOf(cell) + 1));
-    return QStringLiteral("硬さ %1　色 %2　位置 (%3, %4)%5　大きさ %6×%7")
-        .arg(QString::number(b.Hardness), ColorName(b.Color), QString::number(b.X),
-             QString::number(b.Y), where, QString::number(b.Width), QString::number(b.Height));
-}
-
-PlayWindow* Dovrane::PlayWindowShown() const {
-    return playWindow_;
-}
-
 void Dovrane::play_Click() {
-    if (playWindow_) {
-        playWindow_->Restart();
-    } else {
-        playWindow_ = new PlayWindow(this, [this] { return stage_->Table(); });
-        places_->AddBeside(*playWindow_, QStringLiteral("play"));
-    }
-    playWindow_->show();
-    playWindow_->raise();
-    playWindow_->activateWindow();
+    workspace_->Play();
 }
 
 void Dovrane::playSettings_Click() {
     PlaySettingsDialog dialog(this);
-    // The difficulty figures are measured with these rules too.
-    if (dialog.exec() == QDialog::Accepted && analysisWindow_ && analysisWindow_->isVisible())
-        analysisWindow_->SetStageNow(stage_->Table());
-}
-
-AnalysisWindow* Dovrane::AnalysisWindowShown() const {
-    return analysisWindow_;
-}
-
-void Dovrane::OpenAnalysisWindow() {
-    if (!analysisWindow_) {
-        analysisWindow_ = new AnalysisWindow(this);
-        connect(analysisWindow_, &AnalysisWindow::HeatMapChanged, this, &Dovrane::HeatMapChanged);
-        // Placed once it shows its texts, at the size it keeps.
-        analysisWindow_->SetStageNow(stage_->Table());
-        analysisWindow_->adjustSize();
-        places_->AddBeside(*analysisWindow_, QStringLiteral("analysis"));
-    } else if (!analysisWindow_->isVisible()) {
-        analysisWindow_->SetStageNow(stage_->Table());
-    }
-    analysisWindow_->show();
-    analysisWindow_->raise();
+    if (dialog.exec() == QDialog::Accepted)
+        workspace_->PlayRulesChanged();
 }
 
 void Dovrane::analysis_Click() {
-    OpenAnalysisWindow();
+    workspace_->ShowAnalysis();
 }
 
 void Dovrane::heatMap_Click() {
-    const bool on = !(analysisWindow_ && analysisWindow_->HeatMapShown());
-    OpenAnalysisWindow();
-    analysisWindow_->SetHeatMapShown(on);
-}
-
-void Dovrane::HeatMapChanged() {
-    heatMap->SetChecked(analysisWindow_ && analysisWindow_->HeatMapShown() ? -1 : 0);
-    Picture1->update();
-}
-
-void Dovrane::PaintHeatMap(QPainter& painter) const {
-    if (!analysisWindow_ || !analysisWindow_->isVisible() || !analysisWindow_->HeatMapShown())
-        return;
-    const std::vector<float>& heat = analysisWindow_->Heat();
-    const BrickTable& table = stage_->Table();
-    const QRect canvas(0, 0, CanvasWidth, CanvasHeight);
-    for (std::size_t slot = 0; slot < table.size() && slot < heat.size(); ++slot) {
-        if (table[slot].Hardness == 0 || heat[slot] < 0)
-            continue;
-        const PaintedBox b = BoxOf(table[slot]);
-        const auto clip = [](std::int64_t v) {
-            return static_cast<int>(std::clamp<std::int64_t>(v, -1, 4096));
-        };
-        const QRect box =
-            QRect(QPoint(clip(std::min(b.left, b.right)), clip(std::min(b.top, b.bottom))),
-                  QPoint(clip(std::max(b.left, b.right)), clip(std::max(b.top, b.bottom)))) &
-            canvas;
-        if (!box.isEmpty())
-            painter.fillRect(box, AnalysisWindow::HeatColor(heat[slot]));
-    }
+    workspace_->SetHeatMapShown(!workspace_->HeatMapShown());
 }
 
 void Dovrane::closeEvent(QCloseEvent* event) {
-    // The palette and play windows this window owns close with it.
+    // The palette, play and difficulty windows this window owns close with it.
     for (OptionDialog1* palette : findChildren<OptionDialog1*>(Qt::FindDirectChildrenOnly))
         palette->close();
-    if (playWindow_)
-        playWindow_->close();
-    if (analysisWindow_)
-        analysisWindow_->close(); // stops its games
+    workspace_->CloseWindows();
     Timer1->stop();
     event->accept();
 }

@@ -1,16 +1,16 @@
 // The editor window: the stage on a canvas of 12 x 40 cells, redrawn from
-// the brick table at the next tick after a change, edited with the mouse and
-// the keyboard through the editing controller, and the menus.
+// the brick table at the next tick after a change, the menus, the dialogs and
+// the messages. What follows the stage (its document, the editing on the
+// canvas, the play and difficulty windows, recovery) is its Workspace's.
 #pragma once
 
 #include "Brick.h"
+#include "Canvas.h"
 #include "CellShapes.h"
 #include "CommonDialog.h"
-#include "StageDocument.h"
 #include "StageRender.h"
 
 #include <QMainWindow>
-#include <QPointer>
 #include <QString>
 
 #include <array>
@@ -18,44 +18,50 @@
 
 class QDropEvent;
 class QMenu;
-class QPainter;
 class QTimer;
 
 namespace dovrane {
 
-class Canvas;
-class EditingController;
 class FormLabel;
-class AnalysisWindow;
 class MenuItem;
-class PlayWindow;
 class Recovery;
+class StageDocument;
 class WindowPlaces;
+class Workspace;
 
 class Dovrane : public QMainWindow {
     Q_OBJECT
+    // The client area follows the canvas: its frame stands CanvasLeft and
+    // CanvasTop in, with 2 px to spare on its right; the hint line, 337 px
+    // wide and 16 px in, follows 3 px below it in a last 13 px. 371 x 429 px.
+    static constexpr int CanvasLeft = 4;
+    static constexpr int CanvasTop = 8;
+    static constexpr int CanvasFrameWidth = CanvasWidth + 2 * Canvas::BorderWidth;   // 365
+    static constexpr int CanvasFrameHeight = CanvasHeight + 2 * Canvas::BorderWidth; // 405
+    static constexpr int HintLeft = 16;
+    static constexpr int HintTop = CanvasTop + CanvasFrameHeight + 3; // 416
+    static constexpr int HintWidth = 337;
+    static constexpr int HintHeight = 13; // the most the hint line takes
+
   public:
-    static constexpr std::int32_t GridLineColor = StageGridColor;   // cyan
-    static constexpr std::int32_t CanvasBackColor = StageBackColor; // 0x00BBGGRR
-    static constexpr int ClientWidth = 371;
-    static constexpr int ClientHeight = 429;
+    static constexpr std::int32_t GridLineColor = StageGridColor;         // cyan
+    static constexpr std::int32_t CanvasBackColor = StageBackColor;       // 0x00BBGGRR
+    static constexpr int ClientWidth = CanvasLeft + CanvasFrameWidth + 2; // 371
+    static constexpr int ClientHeight = HintTop + HintHeight;             // 429
     static constexpr int ClientLeft = 213;
     static constexpr int ClientTop = 179;
     static constexpr int RedrawInterval = 10; // ms between ticks while a redraw is due
 
     // Builds the window and runs Form_Load; the caller shows it. The
     // controls carry the names the handlers know them by as object names
-    // ("Picture1", "Label1", "Timer1", a menu item's name), the document
-    // "Stage".
+    // ("Picture1", "Label1", "Timer1", a menu item's name), the workspace
+    // "Workspace" and its document "Stage".
     explicit Dovrane(QWidget* parent = nullptr);
     ~Dovrane() override;
 
     // The stage as the document holds it.
-    const BrickTable& brickTable() const { return stage_->Table(); }
-    const QString& CurrentPath() const { return stage_->CurrentPath(); }
-    // The current cell of the keyboard cursor; the canvas shows it while
-    // the keyboard is in use on it.
-    int CursorSlot() const;
+    const BrickTable& brickTable() const;
+    const QString& CurrentPath() const;
 
     // Handlers.
     void Form_Load();
@@ -73,13 +79,11 @@ class Dovrane : public QMainWindow {
     // Plays the stage as it is now in the play window, which it opens or
     // brings forward.
     void play_Click();
-    PlayWindow* PlayWindowShown() const;
     // Asks for the play window's rules; they apply from its next start.
     void playSettings_Click();
     // Opens or brings forward the difficulty window, which then follows the
     // stage; it does not take the keyboard from the canvas.
     void analysis_Click();
-    AnalysisWindow* AnalysisWindowShown() const;
     // The heat map over the canvas on or off (opening the difficulty window,
     // whose figures it shows).
     void heatMap_Click();
@@ -120,9 +124,6 @@ class Dovrane : public QMainWindow {
     // Whoever paints the canvas outside the handlers calls it.
     void ScheduleRedraw();
 
-    // The folder the file dialogs start in: the current directory, then "data".
-    static QString DataFolder();
-
   protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -134,21 +135,16 @@ class Dovrane : public QMainWindow {
     void ShowPalette();
     // The grid and the hardness: a check mark, and what the canvas shows.
     void ToggleOverlay(MenuItem& item);
-    void StageChanged(StageDocument::Change how);
-    // The text of the tooltip over canvas pixel (x, y): the settings of the
-    // brick drawn there, or nothing.
-    QString BrickToolTip(int x, int y) const;
     // A drag over the window and its drop: a stage file opens.
     void DragEvent(QDropEvent& event);
+    // The folder the file dialogs start in: the current directory, then "data".
+    static QString DataFolder();
     // The file name that the Open or Save As dialog gives, or nothing when
     // it is cancelled or confirmed without a name.
     enum class FileQuestion { Open, SaveAs };
     QString AskFileName(FileQuestion question);
     bool SaveTo(const QString& path);
     void ReportFileError(const QString& message, const QString& path, const QString& reason);
-    // A tool took a brick's settings: the palette shows them as after a
-    // click on a swatch and on the hardness list.
-    void BrushPicked(const Brush& brush);
     // Cut, Copy and Delete are there while cells are selected.
     void SelectionChanged();
     bool HasSelection() const;
@@ -157,13 +153,11 @@ class Dovrane : public QMainWindow {
     // Empties the selected cells as one step named step.
     void DeleteSelection(const QString& step);
     void Flip(FlipAxis axis, const QString& step);
-    void OpenAnalysisWindow();
-    // Tints the bricks over the kept image by the difficulty window's heat.
-    void PaintHeatMap(QPainter& painter) const;
-    void HeatMapChanged();
 
+    Workspace* workspace_ = nullptr;
+    // The workspace's document and recovery copies, which the file commands use.
     StageDocument* stage_ = nullptr;
-    EditingController* editing_ = nullptr;
+    Recovery* recovery_ = nullptr;
     Canvas* Picture1 = nullptr;
     FormLabel* Label1 = nullptr;
     QTimer* Timer1 = nullptr;
@@ -178,18 +172,14 @@ class Dovrane : public QMainWindow {
     MenuItem* mirror = nullptr;       // "左右対称(&M)"
     MenuItem* heatMap = nullptr;      // "ヒートマップ(&T)"
     std::array<MenuItem*, ToolCount> toolItems_{};
-    int toolIndex_ = PenIndex;
     std::unique_ptr<CommonDialog> CommonDialog1;
-    // Ends before the document it copies (a member, not a child).
-    std::unique_ptr<Recovery> recovery_;
 
     bool redrawDue_ = true;
-    QPointer<PlayWindow> playWindow_;
-    QPointer<AnalysisWindow> analysisWindow_;
     // Places the palette, play and difficulty windows out of each other's
-    // way and keeps where the person put them; a window that the editor opens
-    // beside itself is added to it with one AddBeside. A zoom only resizes the
-    // editor: the windows it would cover make room (WindowPlaces::EditorResized).
+    // way and keeps where the person put them; the workspace adds each
+    // window it opens beside the editor with one AddBeside. A zoom only
+    // resizes the editor: the windows it would cover make room
+    // (WindowPlaces::EditorResized).
     WindowPlaces* places_ = nullptr;
 };
 

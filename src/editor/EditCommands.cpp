@@ -7,11 +7,9 @@
 #include "CellClip.h"
 #include "EditingController.h"
 #include "MenuItem.h"
-#include "Module1.h"
-#include "OptionDialog1.h"
-#include "PenTool.h"
 #include "SelectionTool.h"
-#include "ShapeTools.h"
+#include "StageDocument.h"
+#include "Workspace.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -43,24 +41,15 @@ bool ClipboardBricks(CellClip& clip) {
     return data->hasText() && ClipFromRecords(View(data->text().toUtf8()), clip);
 }
 
-std::unique_ptr<Tool> MakeTool(int index) {
-    switch (index) {
-    case Dovrane::LineIndex:
-        return std::make_unique<ShapeTool>(ShapeTool::Shape::Line);
-    case Dovrane::RectangleIndex:
-        return std::make_unique<ShapeTool>(ShapeTool::Shape::Rectangle);
-    case Dovrane::FrameIndex:
-        return std::make_unique<ShapeTool>(ShapeTool::Shape::Border);
-    case Dovrane::FillIndex:
-        return std::make_unique<FillTool>();
-    case Dovrane::SelectIndex:
-        return std::make_unique<SelectionTool>();
-    case Dovrane::EyedropperIndex:
-        return std::make_unique<EyedropperTool>();
-    default:
-        return std::make_unique<PenTool>();
-    }
-}
+// The Tool menu's items stand in the order of the tools.
+static_assert(Dovrane::ToolCount == ToolKindCount);
+static_assert(Dovrane::PenIndex == int(ToolKind::Pen) &&
+              Dovrane::LineIndex == int(ToolKind::Line) &&
+              Dovrane::RectangleIndex == int(ToolKind::Rectangle) &&
+              Dovrane::FrameIndex == int(ToolKind::Border) &&
+              Dovrane::FillIndex == int(ToolKind::Fill) &&
+              Dovrane::SelectIndex == int(ToolKind::Select) &&
+              Dovrane::EyedropperIndex == int(ToolKind::Eyedropper));
 
 } // namespace
 
@@ -70,19 +59,18 @@ void Dovrane::Tool_Click(int Index) {
     for (int i = 0; i < ToolCount; ++i)
         toolItems_[static_cast<std::size_t>(i)]->SetChecked(i == Index ? -1 : 0);
     // Choosing the tool in use again keeps it, and its selection.
-    if (Index == toolIndex_)
-        return;
-    toolIndex_ = Index;
-    editing_->SetTool(MakeTool(Index));
+    const auto kind = static_cast<ToolKind>(Index);
+    if (kind != workspace_->ActiveTool())
+        workspace_->SetTool(kind);
 }
 
 void Dovrane::mirror_Click() {
     mirror->SetChecked(mirror->Checked() == 0 ? -1 : 0);
-    editing_->SetMirror(mirror->Checked() != 0);
+    workspace_->SetMirror(mirror->Checked() != 0);
 }
 
 bool Dovrane::HasSelection() const {
-    const SelectionTool* selection = editing_->Selection();
+    const SelectionTool* selection = workspace_->Selection();
     return selection && selection->HasSelection();
 }
 
@@ -95,7 +83,7 @@ void Dovrane::SelectionChanged() {
 bool Dovrane::CopySelection() {
     if (!HasSelection())
         return false;
-    const CellClip clip = editing_->Selection()->Copy(stage_->Table());
+    const CellClip clip = workspace_->Selection()->Copy(stage_->Table());
     auto* cells = new QMimeData;
     cells->setData(CellsMimeType, QByteArray::fromStdString(FormatClip(clip)));
     cells->setText(QString::fromStdString(ClipRecords(clip)));
@@ -119,8 +107,8 @@ void Dovrane::erase_Click() {
 void Dovrane::DeleteSelection(const QString& step) {
     if (!HasSelection())
         return;
-    SelectionTool* selection = editing_->Selection();
-    editing_->Edit(step, [selection](ToolHost& host) { selection->Delete(host); });
+    SelectionTool* selection = workspace_->Selection();
+    workspace_->Editing().Edit(step, [selection](ToolHost& host) { selection->Delete(host); });
 }
 
 void Dovrane::paste_Click() {
@@ -133,20 +121,21 @@ void Dovrane::paste_Click() {
     // The paste floats at the pointer if it is over the stage, else where
     // it was copied from, until a click or Enter places it.
     int column = clip.originColumn, row = clip.originRow;
-    if (const int k = editing_->PointerCell(); k >= 0) {
+    EditingController& editing = workspace_->Editing();
+    if (const int k = editing.PointerCell(); k >= 0) {
         column = ColumnOf(k);
         row = RowOf(k);
     }
     Tool_Click(SelectIndex);
-    SelectionTool* selection = editing_->Selection();
-    editing_->Edit(QStringLiteral("貼り付け"),
-                   [&](ToolHost& host) { selection->Float(host, clip, column, row); });
+    SelectionTool* selection = workspace_->Selection();
+    editing.Edit(QStringLiteral("貼り付け"),
+                 [&](ToolHost& host) { selection->Float(host, clip, column, row); });
     Picture1->setFocus(); // for the Enter that places it
 }
 
 void Dovrane::Flip(FlipAxis axis, const QString& step) {
-    SelectionTool* selection = editing_->Selection();
-    editing_->Edit(step, [selection, axis](ToolHost& host) {
+    SelectionTool* selection = workspace_->Selection();
+    workspace_->Editing().Edit(step, [selection, axis](ToolHost& host) {
         if (selection && selection->Flip(host, axis))
             return;
         std::vector<CellChange> changes;
@@ -170,14 +159,6 @@ bool Dovrane::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return QMainWindow::eventFilter(watched, event);
-}
-
-void Dovrane::BrushPicked(const Brush& brush) {
-    Module1::CurrentColor = brush.Color;
-    Module1::CurrentHardness = brush.Hardness;
-    for (OptionDialog1* palette : findChildren<OptionDialog1*>(Qt::FindDirectChildrenOnly))
-        if (palette->isVisible())
-            palette->ShowBrush(brush);
 }
 
 } // namespace dovrane

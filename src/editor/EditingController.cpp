@@ -2,9 +2,6 @@
 
 #include "Canvas.h"
 #include "CellShapes.h"
-#include "PenTool.h"
-#include "SelectionTool.h"
-#include "ShapeTools.h"
 #include "StageDocument.h"
 #include "ToolPreview.h"
 
@@ -17,9 +14,10 @@
 namespace dovrane {
 
 EditingController::EditingController(StageDocument& document, Canvas& canvas,
-                                     std::function<Brush()> brush, QObject* parent)
+                                     std::function<Brush()> brush, std::unique_ptr<Tool> tool,
+                                     QObject* parent)
     : QObject(parent), document_(document), canvas_(canvas), brush_(std::move(brush)),
-      tool_(std::make_unique<PenTool>()) {
+      tool_(std::move(tool)) {
     connect(&canvas_, &Canvas::MouseDown, this, &EditingController::MouseDown);
     connect(&canvas_, &Canvas::MouseMove, this, &EditingController::MouseMove);
     connect(&canvas_, &Canvas::MouseUp, this, &EditingController::MouseUp);
@@ -41,21 +39,12 @@ EditingController::EditingController(StageDocument& document, Canvas& canvas,
 EditingController::~EditingController() = default;
 
 void EditingController::SetTool(std::unique_ptr<Tool> tool) {
-    if (gesture_) {
-        if (!picking_)
-            tool_->Cancel(*this);
-        EndStroke();
-        gesture_ = false;
-        picking_ = false;
-    }
+    if (gesture_)
+        DropGesture();
     tool_ = std::move(tool);
     // Whatever the last tool drew over the canvas goes with it.
     canvas_.UpdateArea(QRect(0, 0, CanvasWidth, CanvasHeight));
     emit SelectionChanged();
-}
-
-SelectionTool* EditingController::Selection() const {
-    return dynamic_cast<SelectionTool*>(tool_.get());
 }
 
 void EditingController::SetMirror(bool on) {
@@ -65,9 +54,7 @@ void EditingController::SetMirror(bool on) {
 
 void EditingController::Edit(const QString& step, const std::function<void(ToolHost&)>& edit) {
     const Canvas::UpdateBatch batch(canvas_);
-    EndStroke();
-    edit(*this);
-    EndStroke(step);
+    OneStep([&] { edit(*this); }, [&step] { return step; });
 }
 
 int EditingController::PointerCell() const {
@@ -96,25 +83,29 @@ void EditingController::MouseDown(int button, int shift, double x, double y) {
     // release of the last one never came (it ended outside the window).
     const bool begins = canvas_.ButtonsHeld() == button || !gesture_;
     if (begins) {
-        if (gesture_) {
-            if (!picking_)
-                tool_->Cancel(*this);
-            EndStroke();
-        }
+        if (gesture_)
+            DropGesture();
         gesture_ = true;
         gestureBrush_ = brush_();
         // Ctrl+click takes the brick's settings with any tool.
-        picking_ = button == Canvas::LeftButton && (shift & 2) != 0;
+        picking_ = button == Canvas::LeftButton && (shift & 2) != 0 ? Picking::CtrlClick
+                   : tool_->Picks()                                 ? Picking::Tool
+                                                                    : Picking::None;
     }
     if (const int k = CellIndex(x, y); k >= 0)
         MoveCursor(k); // the keyboard goes on from the cell clicked
     lastPointer_ = QPointF(x, y);
-    if (picking_) {
+    // A Ctrl+click picks at the press that begins it, a tool that picks at
+    // each press of the left or right button.
+    if (picking_ == Picking::CtrlClick) {
         if (begins)
-            EyedropperTool::PickAt(*this, x, y);
+            PickBrushAt(x, y);
         return;
     }
-    tool_->Press(*this, EventAt(button, x, y));
+    if (picking_ == Picking::None)
+        tool_->Press(*this, EventAt(button, x, y));
+    else if (button == Canvas::LeftButton || button == Canvas::RightButton)
+        PickBrushAt(x, y);
     if (begins)
         gestureStep_ = tool_->StepName();
 }
@@ -123,14 +114,9 @@ void EditingController::MouseMove(int button, int /*shift*/, double x, double y)
     // A move with no button held ends a gesture whose release went elsewhere
     // (to a message box that opened during it): what it has not yet put into
     // the stage is dropped.
-    if (gesture_ && button == 0) {
-        if (!picking_)
-            tool_->Cancel(*this);
-        EndStroke();
-        gesture_ = false;
-        picking_ = false;
-    }
-    if (!gesture_ || picking_) {
+    if (gesture_ && button == 0)
+        DropGesture();
+    if (!gesture_ || picking_ != Picking::None) {
         lastPointer_ = QPointF(x, y);
         if (!gesture_)
             tool_->Hover(*this, x, y);
@@ -144,24 +130,48 @@ void EditingController::MouseUp(int button, int /*shift*/, double x, double y) {
     if (!gesture_)
         return;
     const Canvas::UpdateBatch batch(canvas_);
-    if (picking_)
+    if (picking_ != Picking::None)
         lastPointer_ = QPointF(x, y);
     else
         tool_->Release(*this, EventAt(button, x, y));
     // The gesture ends when the last button held is let go.
-    if (canvas_.ButtonsHeld() == 0) {
-        EndStroke();
-        gesture_ = false;
-        picking_ = false;
-    }
+    if (canvas_.ButtonsHeld() == 0)
+        EndGesture();
+}
+
+void EditingController::DropGesture() {
+    if (picking_ == Picking::None)
+        tool_->Cancel(*this);
+    EndGesture();
+}
+
+void EditingController::EndGesture() {
+    EndStroke();
+    gesture_ = false;
+    picking_ = Picking::None;
+}
+
+void EditingController::PickBrushAt(double x, double y) {
+    const std::int32_t px = RoundCoordinate(x), py = RoundCoordinate(y);
+    if (px == INT32_MIN || py == INT32_MIN)
+        return;
+    const BrickTable& table = document_.Table();
+    const int k = BrickAt(table, px, py);
+    if (k < 0)
+        return;
+    const Brick& b = table[static_cast<std::size_t>(k)];
+    emit BrushPicked(Brush{b.Color, std::clamp<std::uint8_t>(b.Hardness, 1, MaxHardness)});
+}
+
+void EditingController::OneStep(const std::function<void()>& edit,
+                                const std::function<QString()>& name) {
+    EndStroke();
+    edit();
+    document_.EndStroke(name());
 }
 
 void EditingController::EndStroke() {
-    EndStroke(gesture_ ? gestureStep_ : PenTool::Name());
-}
-
-void EditingController::EndStroke(const QString& step) {
-    document_.EndStroke(step);
+    document_.EndStroke(gesture_ ? gestureStep_ : CellEditStepName());
 }
 
 void EditingController::MoveCursor(int slot) {
@@ -172,16 +182,14 @@ void EditingController::MoveCursor(int slot) {
 void EditingController::KeyDown(int key, int shift) {
     const Canvas::UpdateBatch batch(canvas_);
     if (key == Qt::Key_Escape && gesture_) {
-        if (!picking_)
+        if (picking_ == Picking::None)
             tool_->Cancel(*this);
         return;
     }
     // The tool's own keys: Esc, Enter and Ctrl with the arrows while there
     // is a selection or a paste to act on.
     if (!gesture_ && tool_->TakesKey(key, shift)) {
-        EndStroke();
-        tool_->Key(*this, key, shift);
-        EndStroke(tool_->StepName());
+        OneStep([&] { tool_->Key(*this, key, shift); }, [this] { return tool_->StepName(); });
         return;
     }
     // The keyboard does what the pen does, at the cell cursor, whatever the
@@ -216,12 +224,14 @@ void EditingController::KeyDown(int key, int shift) {
     case Qt::Key_Delete:
     case Qt::Key_Backspace:
         // One step each, like a click.
-        EndStroke();
-        if (key == Qt::Key_Delete || key == Qt::Key_Backspace)
-            Erase(cursorSlot_);
-        else
-            Place(cursorSlot_, brush_());
-        EndStroke(PenTool::Name());
+        OneStep(
+            [&] {
+                if (key == Qt::Key_Delete || key == Qt::Key_Backspace)
+                    Erase(cursorSlot_);
+                else
+                    Place(cursorSlot_, brush_());
+            },
+            CellEditStepName);
         canvas_.ShowCursor();
         break;
     default:
@@ -274,10 +284,6 @@ void EditingController::Put(int slot, const Brick& brick) {
     const QRect box = CellArea(slot);
     canvas_.FillBox(box.left(), box.top(), box.right(), box.bottom(), canvas_.BackColor());
     emit CanvasPainted();
-}
-
-void EditingController::PickBrush(const Brush& brush) {
-    emit BrushPicked(brush);
 }
 
 void EditingController::NoteSelection() {

@@ -14,28 +14,25 @@
 namespace dovrane {
 
 class Canvas;
-class SelectionTool;
 class StageDocument;
 
 class EditingController : public QObject, private ToolHost {
     Q_OBJECT
   public:
     // brush gives the palette's brick; it is read when a gesture begins.
+    // tool: the tool that the mouse uses at first.
     EditingController(StageDocument& document, Canvas& canvas, std::function<Brush()> brush,
-                      QObject* parent = nullptr);
+                      std::unique_ptr<Tool> tool, QObject* parent = nullptr);
     ~EditingController() override;
 
-    // The tool that the mouse uses from the next press on; the pen at first.
-    // A gesture in progress is dropped first.
+    // The tool that the mouse uses from the next press on. A gesture in
+    // progress is dropped first.
     void SetTool(std::unique_ptr<Tool> tool);
-    const Tool& ActiveTool() const { return *tool_; }
-    // The active tool when it is the selection tool, else none.
-    SelectionTool* Selection() const;
+    ToolKind ActiveTool() const { return tool_->Kind(); }
 
     // Mirror painting: the axis shows over the canvas, and placing and
     // erasing edit each cell's mirror image too.
     void SetMirror(bool on);
-    bool Mirror() const { return mirror_; }
 
     // Runs an edit that is no gesture (a command of the Edit menu) as one
     // step named step; if it changes nothing, there is no step.
@@ -61,10 +58,21 @@ class EditingController : public QObject, private ToolHost {
     void KeyDown(int key, int shift);
     void KeyUp(int key, int shift);
     ToolEvent EventAt(int button, double x, double y);
-    // Makes what the gesture so far changed one step: the only way a
-    // stroke ends. A stroke of the keyboard is the pen's.
+    // Drops the gesture in progress: what the tool has not yet put into the
+    // stage is forgotten, and what it has is one step.
+    void DropGesture();
+    // The last button of the gesture is up: what it changed is one step.
+    void EndGesture();
+    // Takes the colour and hardness of the brick drawn at (x, y) into the
+    // palette; nothing where no brick is drawn. A hardness that the palette
+    // cannot offer (a file's 0 or above 30) comes as the nearest it can.
+    void PickBrushAt(double x, double y);
+    // Ends the stroke open before, runs the edit, and makes what it changed
+    // one step, named as name() tells after it.
+    void OneStep(const std::function<void()>& edit, const std::function<QString()>& name);
+    // Makes what the stroke so far changed one step: the only way a stroke
+    // ends. A stroke of the keyboard is named as the pen's.
     void EndStroke();
-    void EndStroke(const QString& step);
     void MoveCursor(int slot);
     // The mirror's axis over the canvas, and the cell's image.
     void PaintOverlay(QPainter& painter) const;
@@ -76,7 +84,6 @@ class EditingController : public QObject, private ToolHost {
     void Erase(int slot) override;
     void Put(int slot, const Brick& brick) override;
     bool Mirrored() const override { return mirror_; }
-    void PickBrush(const Brush& brush) override;
     void NoteSelection() override;
     void UpdatePreview(const QRect& area) override;
 
@@ -85,8 +92,11 @@ class EditingController : public QObject, private ToolHost {
     std::function<Brush()> brush_;
     std::unique_ptr<Tool> tool_;
     bool gesture_ = false; // a button went down on the canvas and not all are up yet
-    bool picking_ = false; // the gesture is a Ctrl+click, which only takes a brick's settings
-    QString gestureStep_;  // the name of the step the gesture makes
+    // A gesture that only takes bricks' settings: a Ctrl+click, or one of a
+    // tool that picks.
+    enum class Picking { None, CtrlClick, Tool };
+    Picking picking_ = Picking::None;
+    QString gestureStep_; // the name of the step the gesture makes
     Brush gestureBrush_;
     QPointF lastPointer_; // the position of the last mouse event on the canvas
     int cursorSlot_ = 0;

@@ -2,6 +2,7 @@
 #include "Dovrane.h"
 
 #include "Recovery.h"
+#include "StageDocument.h"
 
 #include <QDir>
 #include <QDragEnterEvent>

@@ -4,12 +4,12 @@
 
 namespace dovrane {
 
-QString PenTool::Name() {
+QString CellEditStepName() {
     return QStringLiteral("ブロックの編集");
 }
 
 QString PenTool::StepName() const {
-    return Name();
+    return CellEditStepName();
 }
 
 void PenTool::Press(ToolHost& host, const ToolEvent& event) {

@@ -10,8 +10,7 @@ namespace dovrane {
 
 class PenTool : public Tool {
   public:
-    // The name of a step of the pen, and of the keyboard, which does what it does.
-    static QString Name();
+    ToolKind Kind() const override { return ToolKind::Pen; }
     QString StepName() const override;
     void Press(ToolHost& host, const ToolEvent& event) override;
     void Move(ToolHost& host, const ToolEvent& event) override;

@@ -1,6 +1,7 @@
 #include "Recovery.h"
 
 #include "Handover.h"
+#include "NativeName.h"
 #include "StageDocument.h"
 #include "StageFile.h"
 #include "StateFiles.h"
@@ -27,10 +28,6 @@ QString FileOf(const QString& id, const char* suffix) {
     return StateFolder() + QLatin1Char('/') + id + QLatin1String(suffix);
 }
 
-std::string NativeName(const QString& path) {
-    return QFile::encodeName(path).toStdString();
-}
-
 // Ids are what QUuid writes; anything else in the folder is not ours.
 bool IsId(const QString& id) {
     return !id.isEmpty() && id.size() <= 64 && std::all_of(id.begin(), id.end(), [](QChar c) {
@@ -54,8 +51,8 @@ void WriteCopy(const RecoveredStage& stage) {
     const QString stageFile = FileOf(stage.id, ".DAT");
     // A new copy is readable by its owner only; the stage writer keeps the
     // mode of the file it replaces.
-    const int fd = ::open(QFile::encodeName(stageFile).constData(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int fd =
+        ::open(NativeName(stageFile).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0)
         ::close(fd);
     if (!WriteStageFile(NativeName(stageFile), stage.table))

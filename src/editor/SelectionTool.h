@@ -15,6 +15,7 @@ namespace dovrane {
 
 class SelectionTool : public Tool {
   public:
+    ToolKind Kind() const override { return ToolKind::Select; }
     // The name of the step the last gesture or key made: 移動 or 貼り付け.
     QString StepName() const override;
     void Press(ToolHost& host, const ToolEvent& event) override;
@@ -28,8 +29,6 @@ class SelectionTool : public Tool {
 
     // True while cells are selected (a floating paste is not yet a selection).
     bool HasSelection() const { return !selected_.Empty(); }
-    const CellRange& Selected() const { return selected_; }
-    bool Floating() const { return floating_; }
 
     // The commands of the Edit menu. What they change is a step, which the
     // caller ends and names.

@@ -10,6 +10,18 @@
 
 namespace dovrane {
 
+ToolKind ShapeTool::Kind() const {
+    switch (shape_) {
+    case Shape::Line:
+        return ToolKind::Line;
+    case Shape::Rectangle:
+        return ToolKind::Rectangle;
+    case Shape::Border:
+        break;
+    }
+    return ToolKind::Border;
+}
+
 QString ShapeTool::StepName() const {
     switch (shape_) {
     case Shape::Line:
@@ -104,22 +116,6 @@ void FillTool::Press(ToolHost& host, const ToolEvent& event) {
 
 QString EyedropperTool::StepName() const {
     return QStringLiteral("スポイト");
-}
-
-void EyedropperTool::Press(ToolHost& host, const ToolEvent& event) {
-    if (event.button == 1 || event.button == 2)
-        PickAt(host, event.x, event.y);
-}
-
-void EyedropperTool::PickAt(ToolHost& host, double x, double y) {
-    const std::int32_t px = RoundCoordinate(x), py = RoundCoordinate(y);
-    if (px == INT32_MIN || py == INT32_MIN)
-        return;
-    const int k = BrickAt(host.Table(), px, py);
-    if (k < 0)
-        return;
-    const Brick& b = host.Table()[static_cast<std::size_t>(k)];
-    host.PickBrush(Brush{b.Color, std::clamp<std::uint8_t>(b.Hardness, 1, 30)});
 }
 
 } // namespace dovrane

@@ -1,7 +1,7 @@
 // The tools that draw a shape in one gesture: a line or a rectangle (filled
 // or its border) between press and release, shown over the canvas while it
-// is dragged; the bucket fill; and the eyedropper, which takes a brick's
-// colour and hardness into the palette.
+// is dragged; the bucket fill; and the eyedropper, which picks: it takes a
+// brick's colour and hardness into the palette.
 #pragma once
 
 #include "Tool.h"
@@ -17,6 +17,7 @@ class ShapeTool : public Tool {
     enum class Shape { Line, Rectangle, Border };
     explicit ShapeTool(Shape shape) : shape_(shape) {}
 
+    ToolKind Kind() const override;
     QString StepName() const override;
     // A press with the left or right button begins the shape; the release of
     // that button puts it into the stage. Nothing enters it before.
@@ -48,6 +49,7 @@ class ClickTool : public Tool {
 
 class FillTool : public ClickTool {
   public:
+    ToolKind Kind() const override { return ToolKind::Fill; }
     QString StepName() const override;
     void Press(ToolHost& host, const ToolEvent& event) override;
 
@@ -57,13 +59,10 @@ class FillTool : public ClickTool {
 
 class EyedropperTool : public ClickTool {
   public:
+    ToolKind Kind() const override { return ToolKind::Eyedropper; }
+    bool Picks() const override { return true; }
     QString StepName() const override;
-    void Press(ToolHost& host, const ToolEvent& event) override;
-
-    // Takes the colour and hardness of the brick drawn at (x, y) into the
-    // palette; nothing where no brick is drawn. A hardness that the palette
-    // cannot offer (a file's 0 or above 30) comes as the nearest it can.
-    static void PickAt(ToolHost& host, double x, double y);
+    void Press(ToolHost& /*host*/, const ToolEvent& /*event*/) override {}
 };
 
 } // namespace dovrane

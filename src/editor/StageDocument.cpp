@@ -1,6 +1,7 @@
 #include "StageDocument.h"
 
 #include "Backups.h"
+#include "NativeName.h"
 #include "StageDiagnosis.h"
 #include "StageFile.h"
 
@@ -12,12 +13,6 @@
 #include <utility>
 
 namespace dovrane {
-
-namespace {
-std::string NativeName(const QString& path) {
-    return QFile::encodeName(path).toStdString();
-}
-} // namespace
 
 // One step of the history: the slots it changed, with what each held before
 // and after, and for an Open the path before and after. The step is already

@@ -13,6 +13,14 @@ class QRect;
 
 namespace dovrane {
 
+// The tools there are, in the order of the Tool menu.
+enum class ToolKind { Pen, Line, Rectangle, Border, Fill, Select, Eyedropper };
+inline constexpr int ToolKindCount = 7;
+
+// The name of a step that places and erases cells one by one: a stroke of
+// the pen, and what the keyboard does at the cell cursor.
+QString CellEditStepName();
+
 // One mouse event of a gesture, in canvas client-area pixels.
 struct ToolEvent {
     int button = 0; // the button the gesture began with: 1 places, 2 erases
@@ -35,9 +43,6 @@ class ToolHost {
     virtual void Put(int slot, const Brick& brick) = 0;
     // True while mirror painting is on.
     virtual bool Mirrored() const = 0;
-    // Makes the brush the palette's, as a click on a swatch and the
-    // hardness list would.
-    virtual void PickBrush(const Brush& brush) = 0;
     // Tells the window that a selection may have come or gone.
     virtual void NoteSelection() = 0;
     // Asks for the part of the canvas (client-area pixels) where the
@@ -51,6 +56,11 @@ class ToolHost {
 class Tool {
   public:
     virtual ~Tool() = default;
+    virtual ToolKind Kind() const = 0;
+    // A tool that picks makes each press of the left or right button take
+    // the colour and hardness of the brick under it into the palette, as a
+    // Ctrl+click does with any tool; it gets no mouse events of its own.
+    virtual bool Picks() const { return false; }
     // The name of the step a gesture of this tool makes, as the history shows it.
     virtual QString StepName() const = 0;
     virtual void Press(ToolHost& host, const ToolEvent& event) = 0;

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <stdexcept>
 
@@ -29,8 +28,6 @@ constexpr double LostY = Game::FieldHeight;
 // sends the ball in, which every contact keeps at least.
 const double MinVertical = GameCosDegrees(Game::MaxAngleDegrees);
 const double MaxHorizontal = GameSinDegrees(Game::MaxAngleDegrees);
-// The most GameClock shows: tenths of a second still fit 64 bits exactly.
-constexpr double MaxClockSeconds = 1e15;
 
 // A box seen from the ball's top-left corner: the ball overlaps the box when
 // minX < x < maxX and minY < y < maxY. Touching is not overlapping.
@@ -119,28 +116,11 @@ bool Sweep(double x, double y, double dx, double dy, const Reach& r, double limi
 } // namespace
 
 std::optional<PixelBox> BrickBox(const Brick& brick) {
-    const PaintedBox painted = BoxOf(brick);
-    const std::int64_t left = std::max<std::int64_t>(painted.left, 0);
-    const std::int64_t right = std::min<std::int64_t>(painted.right + 1, Game::FieldWidth);
-    const std::int64_t top = std::max<std::int64_t>(painted.top, 0);
-    const std::int64_t bottom = std::min<std::int64_t>(painted.bottom + 1, Game::BrickAreaHeight);
-    if (left >= right || top >= bottom)
+    const PixelBox box =
+        ClipBox(BoxOf(brick), PixelBox{0, 0, Game::FieldWidth, Game::BrickAreaHeight});
+    if (box.Empty())
         return std::nullopt;
-    return PixelBox{static_cast<int>(left), static_cast<int>(top), static_cast<int>(right),
-                    static_cast<int>(bottom)};
-}
-
-std::string GameClock(double seconds) {
-    if (!std::isfinite(seconds) || seconds > MaxClockSeconds)
-        throw std::invalid_argument("GameClock: not a time it can show");
-    const auto tenths = static_cast<long long>(std::max(seconds, 0.0) * 10);
-    const long long t = tenths % 10, s = tenths / 10 % 60, m = tenths / 600;
-    char text[64];
-    if (m < 60)
-        std::snprintf(text, sizeof text, "%lld:%02lld.%lld", m, s, t);
-    else
-        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld.%lld", m / 60, m % 60, s, t);
-    return text;
+    return box;
 }
 
 double GameStats::seconds() const {

@@ -79,8 +79,8 @@
 // it is built.
 //
 // Not a number and infinities are refused everywhere: the constructor throws
-// std::invalid_argument for them, the setters return false and change
-// nothing, and GameClock throws.
+// std::invalid_argument for them, and the setters return false and change
+// nothing.
 #pragma once
 
 #include "Brick.h"
@@ -129,12 +129,13 @@ struct GameStats {
     double seconds() const;
 };
 
-// Game time as minutes, seconds and tenths, the rest cut off as a clock
-// shows it: 187.59 gives "3:07.5"; from one hour on with hours first,
-// 4502.16 gives "1:15:02.1". Negative times show as "0:00.0". Throws
-// std::invalid_argument for not a number, infinities and times beyond
-// 1e15 s.
-std::string GameClock(double seconds);
+// The version of the game's physics, its players and the figures' code:
+// raised whenever the same stage, rules, player and seeds can give another
+// trajectory or another figure, so that figures kept from before
+// (FigureCache.h) are never shown and recordings of another
+// physics (Recording.h) are not played again. The pinned figures of the game's tests
+// name it.
+inline constexpr int FiguresVersion = 1;
 
 struct GameOptions {
     // Seeds the game's generator: the players' draws and the angles of

@@ -1,6 +1,5 @@
 #include "Recording.h"
 
-#include "Simulate.h"
 #include "StageText.h"
 
 #include <algorithm>

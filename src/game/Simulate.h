@@ -23,13 +23,6 @@
 
 namespace dovrane {
 
-// The version of the game's physics, its players and the figures' code:
-// raised whenever the same stage, rules, player and seeds can give another
-// trajectory or another figure, so that figures kept from before
-// (FigureCache.h) are never shown. The pinned figures of the game's tests
-// name it.
-inline constexpr int FiguresVersion = 1;
-
 // The longest time limit, in seconds of game time: about 116 days, so that
 // the steps of a run fit 32 bits.
 inline constexpr double MaxTimeLimitSeconds = 1e7;

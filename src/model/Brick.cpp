@@ -40,6 +40,17 @@ PaintedBox BoxOf(const Brick& brick) {
     return {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
 }
 
+PixelBox ClipBox(const PaintedBox& box, const PixelBox& area) {
+    const std::int64_t left = std::max<std::int64_t>(box.left, area.left);
+    const std::int64_t top = std::max<std::int64_t>(box.top, area.top);
+    const std::int64_t right = std::min<std::int64_t>(box.right + 1, area.right);
+    const std::int64_t bottom = std::min<std::int64_t>(box.bottom + 1, area.bottom);
+    if (left >= right || top >= bottom)
+        return {};
+    return {static_cast<int>(left), static_cast<int>(top), static_cast<int>(right),
+            static_cast<int>(bottom)};
+}
+
 bool BehindRightWall(const Brick& brick) {
     const PaintedBox b = BoxOf(brick);
     return b.left == GridPixelWidth && b.top <= GridPixelHeight && b.bottom >= 0;

@@ -23,6 +23,9 @@ struct Brick {
 
 using BrickTable = std::array<Brick, SlotCount>;
 
+// The hardest brick the palette offers: it places hardness 1 to MaxHardness.
+inline constexpr std::uint8_t MaxHardness = 30;
+
 // What placing puts into a cell: the colour and hardness of the new brick.
 struct Brush {
     std::int32_t Color = 0; // 0x00BBGGRR
@@ -56,6 +59,11 @@ struct PaintedBox {
     }
 };
 PaintedBox BoxOf(const Brick& brick);
+
+// The pixels of a painted box (left <= right, top <= bottom) that lie in
+// `area`; an empty box (all 0) when none does. Whoever draws or plays a brick
+// clips its box to the picture or field so.
+PixelBox ClipBox(const PaintedBox& box, const PixelBox& area);
 
 // True when the canvas draws the brick only in its last pixel column,
 // x = 360, the column of the grid's right line: the playing field's right

@@ -31,6 +31,7 @@ struct PixelBox {
     int right = 0;
     int bottom = 0;
 
+    bool Empty() const { return right <= left || bottom <= top; }
     friend bool operator==(const PixelBox&, const PixelBox&) = default;
 };
 

@@ -88,14 +88,10 @@ struct DrawnBox {
 };
 
 std::optional<DrawnBox> Drawn(int slot, const Brick& b) {
-    const PaintedBox painted = BoxOf(b);
-    const DrawnBox box{slot, std::max<std::int64_t>(painted.left, 0),
-                       std::max<std::int64_t>(painted.top, 0),
-                       std::min<std::int64_t>(painted.right, GridPixelWidth),
-                       std::min<std::int64_t>(painted.bottom, GridPixelHeight)};
-    if (box.left > box.right || box.top > box.bottom)
+    const PixelBox box = ClipBox(BoxOf(b), PixelBox{0, 0, CanvasWidth, CanvasHeight});
+    if (box.Empty())
         return std::nullopt;
-    return box;
+    return DrawnBox{slot, box.left, box.top, box.right - 1, box.bottom - 1};
 }
 
 class Checker : public StageReadObserver {
@@ -296,10 +292,10 @@ class Checker : public StageReadObserver {
                 design(k, StageField::X,
                        brick + " is drawn only in column 360, behind the right wall: no ball "
                                "can reach it");
-            if (b.Hardness > 30)
+            if (b.Hardness > MaxHardness)
                 design(k, StageField::Hardness,
                        brick + " has hardness " + std::to_string(b.Hardness) +
-                           "; the palette offers 1 to 30");
+                           "; the palette offers 1 to " + std::to_string(MaxHardness));
             if (b.Color < 0 || b.Color > MaxColor)
                 design(k, StageField::Color,
                        brick + " has colour " + std::to_string(b.Color) +
@@ -368,13 +364,6 @@ const char* SeverityName(Diagnostic::Severity severity) {
 
 const char* KindName(Diagnostic::Kind kind) {
     return kind == Kind::Reading ? "reading" : "design";
-}
-
-const Diagnostic* StageCheck::DroppedText() const {
-    for (const Diagnostic& d : diagnostics)
-        if (d.dropsText)
-            return &d;
-    return nullptr;
 }
 
 ReadVerdict StageCheck::Verdict() const {

@@ -70,8 +70,6 @@ struct StageCheck {
     // decimal integer (in its field's range or not); 0 when no line does.
     std::uint64_t firstRecordLine = 0;
 
-    // The first diagnostic whose text reading drops, or nullptr.
-    const Diagnostic* DroppedText() const;
     // Clean, lossy (and where) or not a stage at all.
     ReadVerdict Verdict() const;
 };

@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QPushButton>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 
@@ -99,13 +100,17 @@ OptionDialog1::OptionDialog1(QWidget* owner)
     Command1_2->setFocus();
 
     CommonDialog1 = CommonDialog::Create(this);
+    connect(&Module1::BrushChanges(), &BrushSignals::Changed, this, [this](const Brush& brush) {
+        if (!settingBrush_ && isVisible())
+            ShowBrush(brush);
+    });
 }
 
 OptionDialog1::~OptionDialog1() = default;
 
 void OptionDialog1::Form_Load() {
     Module1::PaletteOpen = -1;
-    for (int n = 1; n <= 30; ++n) {
+    for (int n = 1; n <= MaxHardness; ++n) {
         Hardness->AddItem(QString::number(n));
         Hardness->SetItemData(Hardness->NewIndex(), n);
     }
@@ -114,18 +119,22 @@ void OptionDialog1::Form_Load() {
 
 void OptionDialog1::Hardness_Click() {
     const auto position = static_cast<std::uint8_t>(Hardness->ListIndex());
-    Module1::CurrentHardness = static_cast<std::uint8_t>(position + 1);
+    SetBrush({Module1::CurrentColor, static_cast<std::uint8_t>(position + 1)});
 }
 
 void OptionDialog1::Label2_Click(int Index) {
     const std::int32_t color = Label2[static_cast<std::size_t>(Index)]->BackColor();
     Picture1->SetBackColor(color);
-    Module1::CurrentColor = color;
+    SetBrush({color, Module1::CurrentHardness});
+}
+
+void OptionDialog1::SetBrush(const Brush& brush) {
+    const QScopedValueRollback<bool> setting(settingBrush_, true);
+    Module1::SetBrush(brush);
 }
 
 void OptionDialog1::ShowBrush(const Brush& brush) {
     Picture1->SetBackColor(brush.Color);
-    Module1::CurrentColor = brush.Color;
     // Sets CurrentHardness as a choice does; the list offers 1 to 30.
     Hardness->SetListIndex(std::clamp(brush.Hardness - 1, 0, Hardness->count() - 1));
 }
@@ -144,7 +153,7 @@ void OptionDialog1::Command1_Click(int Index) {
     dialog.Color = Module1::CurrentColor;
     if (dialog.ShowColor() != CommonDialog::Result::Confirmed)
         return;
-    Module1::CurrentColor = dialog.Color;
+    SetBrush({dialog.Color, Module1::CurrentHardness});
     Label2[CustomSwatch]->SetBackColor(dialog.Color);
 }
 

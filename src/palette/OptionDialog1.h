@@ -1,5 +1,7 @@
 // The palette window: 24 colour swatches, a custom colour, a preview box and
-// the hardness list. It writes the drawing settings; at most one is open.
+// the hardness list. It sets the brush (Module1.h), and shows a brush that
+// another sets (a brick's, taken with the eyedropper) as a click on a swatch
+// and a choice in the hardness list would. At most one is open.
 #pragma once
 
 #include "Brick.h"
@@ -48,12 +50,17 @@ class OptionDialog1 : public QWidget {
     void Label2_Click(int Index);
     void Command1_Click(int Index);
 
-    // Makes the brush the current colour and hardness and shows them, as a
-    // click on a swatch and a choice in the hardness list do.
-    void ShowBrush(const Brush& brush);
-
   protected:
     void closeEvent(QCloseEvent* event) override;
+
+  private:
+    // Sets the brush as this window's own controls do.
+    void SetBrush(const Brush& brush);
+    // Shows a brush that another set: the preview takes its colour and the
+    // list its hardness.
+    void ShowBrush(const Brush& brush);
+
+    bool settingBrush_ = false; // while this window sets the brush
 };
 
 // Creates a palette window owned by owner, runs its Form_Load and shows it.

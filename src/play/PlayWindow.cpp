@@ -1,5 +1,6 @@
 #include "PlayWindow.h"
 
+#include "Clock.h"
 #include "Colors.h"
 #include "PlayRecordings.h"
 #include "PlaySettingsDialog.h"

@@ -1,3 +1,4 @@
+#include "Clock.h"
 #include "Game.h"
 #include "GameMath.h"
 #include "Stages.h"
@@ -728,6 +729,23 @@ TEST(GameClock, ShowsMinutesAndFromAnHourOnHours) {
          {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
           -std::numeric_limits<double>::infinity(), 1.1e15, 1e300})
         EXPECT_THROW(GameClock(bad), std::invalid_argument) << bad;
+}
+
+// Whole seconds as the difficulty window shows them, and with the decimals
+// that a report gives.
+TEST(ClockText, WholeSecondsAndTheFractionAsGiven) {
+    struct Case {
+        long long seconds;
+        const char* fraction;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, "", "0:00"},         {59, "", "0:59"},         {3599, "", "59:59"},
+        {3600, "", "1:00:00"},   {7200, "", "2:00:00"},    {36005, "", "10:00:05"},
+        {600, "25", "10:00.25"}, {3600, "5", "1:00:00.5"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ClockText(c.seconds, c.fraction), c.text) << c.seconds;
 }
 
 TEST(GameSettings, PresetsAndRanges) {

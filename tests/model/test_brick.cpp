@@ -121,3 +121,28 @@ TEST(BehindRightWall, IsABrickDrawnOnlyInTheCanvasLastColumn) {
     for (const Case& c : cases)
         EXPECT_EQ(BehindRightWall(c.brick), c.behind) << c.brick.X << "," << c.brick.Y;
 }
+
+// A brick's painted box clipped to an area: the pixels of both, as a box of
+// whole pixels (right and bottom excluded), or an empty box.
+TEST(ClipBox, KeepsThePixelsInsideTheArea) {
+    constexpr PixelBox canvas{0, 0, CanvasWidth, CanvasHeight};
+    struct Case {
+        Brick brick;
+        PixelBox area;
+        PixelBox clipped;
+    };
+    const Case cases[] = {
+        {{30, 20, 30, 10, 0, 1}, canvas, {31, 21, 60, 30}},       // a placed brick
+        {{-10, -5, 30, 10, 0, 1}, canvas, {0, 0, 20, 5}},         // over the top-left
+        {{350, 395, 30, 10, 0, 1}, canvas, {351, 396, 361, 401}}, // over the bottom-right
+        {{359, 0, 30, 10, 0, 1}, {0, 0, 360, 401}, {}},           // behind the field's wall
+        {{400, 0, 30, 10, 0, 1}, canvas, {}},                     // wholly outside
+        {{32767, -32768, 255, 255, 0, 1}, canvas, {}},            // far away
+        {{100, 100, 0, 0, 0, 1}, canvas, {99, 99, 102, 102}},     // corners the other way
+    };
+    for (const Case& c : cases) {
+        const PixelBox got = ClipBox(BoxOf(c.brick), c.area);
+        EXPECT_EQ(got, c.clipped) << c.brick.X << "," << c.brick.Y;
+        EXPECT_EQ(got.Empty(), c.clipped == PixelBox{});
+    }
+}

@@ -400,6 +400,17 @@ TEST_F(TempDir, ConcurrentSavesLeaveTheUmaskAlone) {
     constexpr int Writers = 4;
     constexpr int SavesEach = 150;
 
+    // The file of writer w's save i. Built by appending: GCC 12 at -O3 takes
+    // "w" + std::to_string(w), which inserts in front of a temporary, for a
+    // copy that may overlap (a false -Wrestrict warning).
+    const auto savedFile = [this](int w, int i) {
+        std::string name = "w";
+        name += std::to_string(w);
+        name += '-';
+        name += std::to_string(i);
+        return dir / name;
+    };
+
     std::atomic<int> writersLeft{Writers};
     std::vector<fs::path> created;
     std::thread creator([&] {
@@ -417,8 +428,7 @@ TEST_F(TempDir, ConcurrentSavesLeaveTheUmaskAlone) {
     for (int w = 0; w < Writers; ++w)
         writers.emplace_back([&, w] {
             for (int i = 0; i < SavesEach; ++i) {
-                const fs::path p = dir / ("w" + std::to_string(w) + "-" + std::to_string(i));
-                if (!WriteStageFile(p.string(), BrickTable{}))
+                if (!WriteStageFile(savedFile(w, i).string(), BrickTable{}))
                     ++failures;
             }
             --writersLeft;
@@ -435,7 +445,7 @@ TEST_F(TempDir, ConcurrentSavesLeaveTheUmaskAlone) {
     int wrong = 0;
     for (int w = 0; w < Writers; ++w)
         for (int i = 0; i < SavesEach; ++i)
-            wrong += modeOf(dir / ("w" + std::to_string(w) + "-" + std::to_string(i))) != 0640;
+            wrong += modeOf(savedFile(w, i)) != 0640;
     for (const fs::path& p : created)
         wrong += modeOf(p) != 0640;
     EXPECT_EQ(wrong, 0) << "of " << Writers * SavesEach << " saves and " << created.size()

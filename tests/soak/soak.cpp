@@ -569,7 +569,7 @@ class Soak {
                 return "window places not written: FAIL";
         }
         w_.play_Click();
-        PlayWindow* play = w_.PlayWindowShown();
+        PlayWindow* play = WorkspaceOf(&w_)->PlayWindowShown();
         if (!play || !play->isVisible())
             return "play window not shown: FAIL";
         QList<QRect> screens;

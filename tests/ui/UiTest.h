@@ -9,6 +9,7 @@
 #include "FreshRedraw.h"
 #include "MenuItem.h"
 #include "StageDocument.h"
+#include "Workspace.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -36,6 +37,9 @@ template <typename Window> Canvas* CanvasOf(const Window& w) {
 }
 template <typename Window> StageDocument* DocumentOf(const Window& w) {
     return Child<StageDocument>(w, "Stage");
+}
+template <typename Window> Workspace* WorkspaceOf(const Window& w) {
+    return Child<Workspace>(w, "Workspace");
 }
 template <typename Window> MenuItem* ItemOf(const Window& w, const char* name) {
     return Child<MenuItem>(w, name);

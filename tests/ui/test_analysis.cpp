@@ -36,7 +36,7 @@ Brick CellBrick(int column, int row, int hardness) {
 class TestAnalysis : public QObject, protected EditorFixture {
     Q_OBJECT
 
-    AnalysisWindow* analysis() const { return w->AnalysisWindowShown(); }
+    AnalysisWindow* analysis() const { return WorkspaceOf(w)->AnalysisWindowShown(); }
     QString cell(const char* player, int row) const {
         auto* label = analysis()->findChild<QLabel*>(QStringLiteral("%1_%2").arg(player).arg(row));
         return label ? label->text() : QStringLiteral("(none)");

@@ -1,4 +1,5 @@
 #include "Dovrane.h"
+#include "EditingController.h"
 #include "EditorFixture.h"
 #include "Fonts.h"
 #include "FormControls.h"
@@ -152,12 +153,10 @@ class TestEditor : public QObject, protected EditorFixture {
     }
 
     void leftClickOverAnotherBrickReplacesIt() {
-        Module1::CurrentColor = 0x000000FF;
-        Module1::CurrentHardness = 9;
+        Module1::SetBrush({0x000000FF, 9});
         Press(canvas(), Qt::LeftButton, 100, 100);
         tick();
-        Module1::CurrentColor = 0x00FF0000;
-        Module1::CurrentHardness = 3;
+        Module1::SetBrush({0x00FF0000, 3});
         Press(canvas(), Qt::LeftButton, 119, 109);
         tick();
         QCOMPARE(w->brickTable()[3 + 10 * 12], (Brick{90, 100, 30, 10, 0x00FF0000, 3}));
@@ -451,13 +450,13 @@ class TestEditor : public QObject, protected EditorFixture {
         };
         key(Qt::Key_Left);
         key(Qt::Key_Up);
-        QCOMPARE(w->CursorSlot(), 0);
+        QCOMPARE(WorkspaceOf(w)->Editing().CursorSlot(), 0);
         for (int i = 0; i < 15; ++i)
             key(Qt::Key_Right);
-        QCOMPARE(w->CursorSlot(), 11);
+        QCOMPARE(WorkspaceOf(w)->Editing().CursorSlot(), 11);
         for (int i = 0; i < 45; ++i)
             key(Qt::Key_Down);
-        QCOMPARE(w->CursorSlot(), 479);
+        QCOMPARE(WorkspaceOf(w)->Editing().CursorSlot(), 479);
         key(Qt::Key_Space);
         key(Qt::Key_Left);
         key(Qt::Key_Enter);
@@ -507,7 +506,7 @@ class TestEditor : public QObject, protected EditorFixture {
         // A click moves the cursor to the cell clicked; without the focus
         // the cursor is gone.
         QTest::mouseClick(canvas(), Qt::LeftButton, {}, QPoint(100, 100) + o);
-        QCOMPARE(w->CursorSlot(), 3 + 10 * 12);
+        QCOMPARE(WorkspaceOf(w)->Editing().CursorSlot(), 3 + 10 * 12);
         canvas()->clearFocus();
         QVERIFY(!cursorShows(123));
     }

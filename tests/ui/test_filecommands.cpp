@@ -120,8 +120,7 @@ class TestFileCommands : public QObject, protected EditorFixture {
     }
 
     void aSavedStageOpensBackExactly() {
-        Module1::CurrentColor = 0x00123456;
-        Module1::CurrentHardness = 17;
+        Module1::SetBrush({0x00123456, 17});
         for (int i = 0; i < 480; i += 7)
             place((i % 12) * 30 + 3, (i / 12) * 10 + 3);
         const BrickTable saved = w->brickTable();

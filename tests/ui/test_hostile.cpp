@@ -227,7 +227,7 @@ class TestHostile : public QObject, protected EditorFixture {
         for (const Brick& b : expected)
             if (b.Hardness != 0)
                 QCOMPARE(Pixel(CanvasOf(w), b.X + 15, b.Y + 5), b.Color);
-        Module1::CurrentColor = 0x0000FF00;
+        Module1::SetBrush({0x0000FF00, Module1::CurrentHardness});
         Press(CanvasOf(w), Qt::LeftButton, 185, 205);
         Press(CanvasOf(w), Qt::RightButton, 345, 395);
         tick();

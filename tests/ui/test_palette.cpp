@@ -52,8 +52,7 @@ class TestPalette : public QObject, protected EditorFixture {
     void initTestCase() { RegisterFontSubstitutions(); }
 
     void init() {
-        Module1::CurrentColor = 0;
-        Module1::CurrentHardness = 0;
+        Module1::SetBrush({0, 0});
         Module1::PaletteOpen = 0;
         QVERIFY(OpenEditor());
     }
@@ -147,7 +146,7 @@ class TestPalette : public QObject, protected EditorFixture {
     void swatchesSetThePreviewAndTheColour() {
         QFETCH(int, index);
         QFETCH(int, color);
-        Module1::CurrentColor = 0x00010203;
+        Module1::SetBrush({0x00010203, Module1::CurrentHardness});
         clickSwatch(index);
         QCOMPARE(Module1::CurrentColor, color);
         QCOMPARE(palette()->Picture1->BackColor(), color);
@@ -266,6 +265,33 @@ class TestPalette : public QObject, protected EditorFixture {
 
         clickSwatch(24);
         QCOMPARE(palette()->Picture1->BackColor(), 0x00336699);
+    }
+
+    // The brush has one setter, which tells of each setting: a swatch, the
+    // list, 色の追加, and a Ctrl+click on a brick, which the palette then shows.
+    void eachSettingOfTheBrushIsTold() {
+        std::vector<std::pair<std::int32_t, int>> told;
+        const QMetaObject::Connection listening =
+            connect(&Module1::BrushChanges(), &BrushSignals::Changed, [&told](const Brush& brush) {
+                told.emplace_back(brush.Color, brush.Hardness);
+            });
+        clickSwatch(5);
+        choose(9);
+        ScriptedDialog::script = {{CommonDialog::Result::Confirmed, {}, 0x00336699}};
+        QTest::mouseClick(palette()->Command1_2, Qt::LeftButton);
+        QCOMPARE(placed(), (Brick{0, 0, 30, 10, 0x00336699, 10}));
+        clickSwatch(0);
+        choose(0);
+        Press(CanvasOf(w), Qt::LeftButton, 1, 1, Qt::ControlModifier);
+        Release(CanvasOf(w), Qt::LeftButton, 1, 1);
+        disconnect(listening);
+        // The list's own setting after a pick sets what the pick did.
+        const std::vector<std::pair<std::int32_t, int>> expected{
+            {0x000000FF, 2}, {0x000000FF, 10}, {0x00336699, 10}, {0x00FFFFFF, 10},
+            {0x00FFFFFF, 1}, {0x00336699, 10}, {0x00336699, 10}};
+        QCOMPARE(told, expected);
+        QCOMPARE(palette()->Picture1->BackColor(), 0x00336699);
+        QCOMPARE(palette()->Hardness->currentText(), QStringLiteral("10"));
     }
 
     void closeThenTheMenuOpensAFreshPalette() {

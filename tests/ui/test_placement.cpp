@@ -82,12 +82,12 @@ class TestPlacement : public QObject, protected EditorFixture {
     WindowPlaces* places() const { return w->findChild<WindowPlaces*>(); }
     AnalysisWindow* openAnalysis() {
         w->analysis_Click();
-        AnalysisWindow* a = w->AnalysisWindowShown();
+        AnalysisWindow* a = WorkspaceOf(w)->AnalysisWindowShown();
         return a && QTest::qWaitForWindowExposed(a) ? a : nullptr;
     }
     PlayWindow* openPlay() {
         w->play_Click();
-        PlayWindow* p = w->PlayWindowShown();
+        PlayWindow* p = WorkspaceOf(w)->PlayWindowShown();
         return p && QTest::qWaitForWindowExposed(p) ? p : nullptr;
     }
     QRect screen() const { return w->screen()->availableGeometry(); }

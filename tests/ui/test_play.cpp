@@ -29,7 +29,7 @@ class TestPlay : public QObject, protected EditorFixture {
         if (!QTest::qWaitForWindowActive(w.get()))
             return nullptr;
         QTest::keyClick(w.get(), Qt::Key_F5);
-        PlayWindow* play = w->PlayWindowShown();
+        PlayWindow* play = WorkspaceOf(w)->PlayWindowShown();
         // (QTest's wait for an active window is already satisfied by its
         // owner having the keyboard.)
         if (!play || !QTest::qWaitFor([play] { return play->isActiveWindow(); }))
@@ -134,7 +134,7 @@ class TestPlay : public QObject, protected EditorFixture {
         QPointer<PlayWindow> closing = play;
         QTest::keyClick(play, Qt::Key_Escape);
         QTRY_VERIFY(closing.isNull());
-        QCOMPARE(w->PlayWindowShown(), nullptr);
+        QCOMPARE(WorkspaceOf(w)->PlayWindowShown(), nullptr);
     }
 
     void anInactiveWindowStopsAndTheArrowsMoveThePaddle() {
@@ -157,7 +157,7 @@ class TestPlay : public QObject, protected EditorFixture {
         // F5 from the editor brings it back with the stage as it is now.
         DocumentOf(w)->Replace(Row(3, 2), QString());
         QTest::keyClick(w.get(), Qt::Key_F5);
-        QCOMPARE(w->PlayWindowShown(), play);
+        QCOMPARE(WorkspaceOf(w)->PlayWindowShown(), play);
         QCOMPARE(play->CurrentGame().stats().bricksAtStart, 3);
     }
 

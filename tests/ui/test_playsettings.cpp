@@ -317,7 +317,7 @@ class TestPlaySettings : public QObject, protected EditorFixture {
         w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
         QTest::keyClick(w.get(), Qt::Key_F5);
-        PlayWindow* play = w->PlayWindowShown();
+        PlayWindow* play = WorkspaceOf(w)->PlayWindowShown();
         QVERIFY(play);
         QCOMPARE(play->CurrentGame().settings(), Normal);
 
@@ -337,7 +337,7 @@ class TestPlaySettings : public QObject, protected EditorFixture {
         w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
         QTest::keyClick(w.get(), Qt::Key_F5);
-        QCOMPARE(w->PlayWindowShown(), play);
+        QCOMPARE(WorkspaceOf(w)->PlayWindowShown(), play);
         QCOMPARE(play->CurrentGame().settings(), Hard);
         QCOMPARE(play->CurrentGame().paddleWidth(), 48.0);
 

@@ -63,8 +63,7 @@ class TestRecovery : public QObject, protected EditorFixture {
     void init() {
         QVERIFY(OpenEditor());
         qputenv("XDG_STATE_HOME", QFile::encodeName(path(QStringLiteral("state"))));
-        Module1::CurrentColor = 0x00FFFFFF;
-        Module1::CurrentHardness = 2;
+        Module1::SetBrush({0x00FFFFFF, 2});
     }
 
     void cleanup() { CloseEditor(); }

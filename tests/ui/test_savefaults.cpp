@@ -75,11 +75,10 @@ class TestSaveFaults : public QObject, protected EditorFixture {
     std::unique_ptr<PrivateMounts> mounts;
 
     void placeBricks() {
-        Module1::CurrentColor = 0x000000FF;
-        Module1::CurrentHardness = 30;
+        Module1::SetBrush({0x000000FF, 30});
         Press(CanvasOf(w), Qt::LeftButton, 5, 5);
         Press(CanvasOf(w), Qt::LeftButton, 359, 399);
-        Module1::CurrentHardness = 1;
+        Module1::SetBrush({0x000000FF, 1});
         Press(CanvasOf(w), Qt::LeftButton, 95, 37);
     }
     // Save (with CurrentPath already set) or Save As to name.

@@ -4,6 +4,7 @@
 // clipboard between two windows, the flips, one named step per gesture, and
 // the keys that keep their old meaning while nothing is selected.
 #include "Dovrane.h"
+#include "EditingController.h"
 #include "EditorFixture.h"
 #include "Fonts.h"
 #include "FormControls.h"
@@ -133,8 +134,7 @@ class TestTools : public QObject, protected EditorFixture {
         QVERIFY(OpenEditor());
         w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
-        Module1::CurrentColor = Painting.Color;
-        Module1::CurrentHardness = Painting.Hardness;
+        Module1::SetBrush(Painting);
         QCursor::setPos(0, 0); // not over the canvas
     }
 
@@ -399,9 +399,9 @@ class TestTools : public QObject, protected EditorFixture {
         QCOMPARE(w->brickTable()[SlotOf(11, 5)], BrickIn(11, 5, Blue, 5));
         QCOMPARE(steps(), 6);
         // The arrows alone move the keyboard's cursor, not the selection.
-        const int cursor = w->CursorSlot();
+        const int cursor = WorkspaceOf(w)->Editing().CursorSlot();
         canvasKey(Qt::Key_Down);
-        QCOMPARE(w->CursorSlot(), cursor + GridColumns);
+        QCOMPARE(WorkspaceOf(w)->Editing().CursorSlot(), cursor + GridColumns);
         QCOMPARE(steps(), 6);
 
         // A move dropped with Esc leaves everything where it was.
@@ -518,7 +518,7 @@ class TestTools : public QObject, protected EditorFixture {
         QCOMPARE(Module1::PaletteOpen, std::int16_t(-1));
         w->findChild<OptionDialog1*>()->close();
         FlushDeletes();
-        Module1::CurrentHardness = Painting.Hardness; // the palette started at its own
+        Module1::SetBrush(Painting); // the palette started at its own hardness
 
         click(45, 23); // a brick, and the keyboard's cursor, on cell 25
         canvasKey(Qt::Key_Delete);
@@ -533,7 +533,7 @@ class TestTools : public QObject, protected EditorFixture {
         canvasKey(Qt::Key_Down);
         canvasKey(Qt::Key_Down);
         canvasKey(Qt::Key_Right); // the keyboard's cursor on cell 25, outside the selection
-        QCOMPARE(w->CursorSlot(), 25);
+        QCOMPARE(WorkspaceOf(w)->Editing().CursorSlot(), 25);
         key(Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(Module1::PaletteOpen, std::int16_t(0));
         QCOMPARE(QGuiApplication::clipboard()->text(),
@@ -578,7 +578,7 @@ class TestTools : public QObject, protected EditorFixture {
         drag(Qt::LeftButton, {35, 15}, {95, 25});
         canvasKey(Qt::Key_Right);
         canvasKey(Qt::Key_Return); // no paste floats: Enter places at the cursor
-        QCOMPARE(w->CursorSlot(), SlotOf(2, 1));
+        QCOMPARE(WorkspaceOf(w)->Editing().CursorSlot(), SlotOf(2, 1));
         QCOMPARE(w->brickTable()[SlotOf(2, 1)], PlacedBrick(SlotOf(2, 1), Painting));
         QCOMPARE(lastStep(), QStringLiteral("ブロックの編集"));
         canvasKey(Qt::Key_Backspace);

@@ -288,7 +288,7 @@ class TestUndo : public QObject, protected EditorFixture {
         const int total = StageDocument::HistoryLimit + 25;
         std::vector<BrickTable> states{w->brickTable()};
         for (int i = 0; i < total; ++i) {
-            Module1::CurrentColor = i;
+            Module1::SetBrush({i, Module1::CurrentHardness});
             const int k = i % 480;
             click(Qt::LeftButton, k % 12 * 30 + 1, k / 12 * 10 + 1);
             states.push_back(w->brickTable());

@@ -1,7 +1,9 @@
 #include "Commands.h"
 
+#include "Clock.h"
 #include "Colors.h"
 #include "Game.h"
+#include "NativeName.h"
 #include "StageDiagnosis.h"
 #include "StageFile.h"
 #include "UnifiedDiff.h"
@@ -29,10 +31,6 @@
 namespace dovrane::stage {
 
 namespace {
-
-std::string Native(const QString& file) {
-    return QFile::encodeName(file).toStdString();
-}
 
 bool IsStandardStream(const QString& file) {
     return file == StandardStream;
@@ -81,7 +79,7 @@ bool Succeeded(const StageReadResult& read) {
 StageReadResult CheckInput(const QString& file, StageCheck& check) {
     if (IsStandardStream(file))
         return CheckStageDescriptor(STDIN_FILENO, check);
-    return CheckStageFile(Native(file), check);
+    return CheckStageFile(NativeName(file), check);
 }
 
 const QByteArray NotAStage = "not a stage: no line holds six decimal integers in a row";
@@ -214,23 +212,12 @@ QByteArray Count(qint64 n, const char* one, const char* many) {
 QByteArray LimitClock(double seconds) {
     const auto ms = static_cast<long long>(std::llround(seconds * 1000));
     const long long totalSeconds = ms / 1000;
-    const long long s = totalSeconds % 60;
     QByteArray decimals = QByteArray::number(ms % 1000 + 1000).mid(1);
     while (!decimals.isEmpty() && decimals.endsWith('0'))
         decimals.chop(1);
-    const bool hours = totalSeconds >= 3600;
-    if (decimals.isEmpty() && !hours)
+    if (decimals.isEmpty() && totalSeconds < 3600)
         decimals = "0";
-    QByteArray text;
-    if (hours) {
-        const long long m = totalSeconds / 60 % 60;
-        text =
-            QByteArray::number(totalSeconds / 3600) + (m < 10 ? ":0" : ":") + QByteArray::number(m);
-    } else {
-        text = QByteArray::number(totalSeconds / 60);
-    }
-    text += (s < 10 ? ":0" : ":") + QByteArray::number(s);
-    return decimals.isEmpty() ? text : text + '.' + decimals;
+    return QByteArray::fromStdString(ClockText(totalSeconds, decimals.toStdString()));
 }
 
 QByteArray Clock(double seconds) {
@@ -279,7 +266,7 @@ FileResult WriteOutput(const RenderTarget& target, const QByteArray& png, const 
         result.out = png;
         return result;
     }
-    const std::string path = Native(target.output);
+    const std::string path = NativeName(target.output);
     struct stat info {};
     if (::stat(path.c_str(), &info) == 0) {
         if (S_ISDIR(info.st_mode))
@@ -600,7 +587,8 @@ FileResult FormatFile(const QString& file, const FormatOptions& options) {
             }
         } buffer(original);
         check = CheckStage(buffer);
-    } else if (const StageReadResult read = CheckStageFile(Native(file), check); !Succeeded(read)) {
+    } else if (const StageReadResult read = CheckStageFile(NativeName(file), check);
+               !Succeeded(read)) {
         return CannotRead(file, read);
     }
 
@@ -618,7 +606,7 @@ FileResult FormatFile(const QString& file, const FormatOptions& options) {
     const std::string formatted = FormatStage(check.table);
     if (!fromInput) {
         const std::size_t needed = options.diff ? std::string::npos - 1 : formatted.size();
-        if (const int error = ReadRegularFile(Native(file), needed, original))
+        if (const int error = ReadRegularFile(NativeName(file), needed, original))
             return Failure(file, SystemReason(error));
     }
     const bool inForm = original == formatted;
@@ -641,9 +629,9 @@ FileResult FormatFile(const QString& file, const FormatOptions& options) {
         return result;
 
     struct stat info {};
-    const nlink_t links = ::stat(Native(file).c_str(), &info) == 0 ? info.st_nlink : 1;
+    const nlink_t links = ::stat(NativeName(file).c_str(), &info) == 0 ? info.st_nlink : 1;
     std::string reason;
-    if (!WriteStageFile(Native(file), check.table, &reason))
+    if (!WriteStageFile(NativeName(file), check.table, &reason))
         return Failure(file, "cannot write: " + QString::fromLocal8Bit(reason).toUtf8());
     // The new text is a new file: the file's other names keep the old one.
     if (links > 1)

@@ -3,6 +3,8 @@
 // its clear rate.
 #include "Commands.h"
 
+#include "Clock.h"
+#include "ColorRamp.h"
 #include "Game.h"
 
 #include <QDir>
@@ -31,13 +33,6 @@ QByteArray CsvName(const QString& file) {
 
 QString Clock(double seconds) {
     return QString::fromStdString(GameClock(seconds));
-}
-
-// Early falls are pale yellow, late ones deep red.
-QColor Ramp(double t) {
-    t = std::clamp(t, 0.0, 1.0);
-    return QColor::fromHsvF(static_cast<float>(0.16 * (1 - t)), static_cast<float>(0.25 + 0.75 * t),
-                            static_cast<float>(1 - 0.35 * t));
 }
 
 const QColor Stood(64, 64, 64); // the median run ended with the brick standing
@@ -108,19 +103,14 @@ QImage Heatmap(const std::vector<SimulatedStage>& stages) {
         for (const BrickFigures& b : stage.result.bricks) {
             if (!b.inReach)
                 continue;
-            const PaintedBox box = BoxOf(stage.table[static_cast<std::size_t>(b.slot)]);
-            // Clipped to the picture first: a box can lie far outside it.
-            auto clip = [](std::int64_t v, int size) {
-                return static_cast<int>(std::clamp<std::int64_t>(v, -1, size));
-            };
-            const QRect rect =
-                QRect(QPoint(clip(box.left, StageImageWidth), clip(box.top, StageImageHeight)),
-                      QPoint(clip(box.right, StageImageWidth), clip(box.bottom, StageImageHeight)))
-                    .intersected(QRect(0, 0, StageImageWidth, StageImageHeight))
-                    .translated(origin);
+            const PixelBox box = ClipBox(BoxOf(stage.table[static_cast<std::size_t>(b.slot)]),
+                                         PixelBox{0, 0, StageImageWidth, StageImageHeight});
+            const QRect rect = QRect(box.left, box.top, box.right - box.left, box.bottom - box.top)
+                                   .translated(origin);
             if (rect.isEmpty())
                 continue;
-            QColor tint = b.medianFallSeconds ? Ramp(*b.medianFallSeconds / latest) : Stood;
+            QColor tint =
+                b.medianFallSeconds ? PictureHeatRamp.At(*b.medianFallSeconds / latest) : Stood;
             tint.setAlphaF(0.8f);
             painter.fillRect(rect, tint);
         }
@@ -133,10 +123,11 @@ QImage Heatmap(const std::vector<SimulatedStage>& stages) {
     const int barWidth = StageImageWidth - 120;
     const int barTop = y + 4;
     for (int x = 0; x < barWidth; ++x)
-        painter.fillRect(QRect(barLeft + x, barTop, 1, 14), Ramp(double(x) / (barWidth - 1)));
+        painter.fillRect(QRect(barLeft + x, barTop, 1, 14),
+                         PictureHeatRamp.At(double(x) / (barWidth - 1)));
     painter.setPen(Qt::black);
     painter.drawRect(QRect(barLeft, barTop, barWidth - 1, 13));
-    painter.drawText(QPoint(barLeft, barTop + 28), QStringLiteral("0:00.0"));
+    painter.drawText(QPoint(barLeft, barTop + 28), Clock(0));
     const QString end = Clock(latest);
     painter.drawText(QPoint(barLeft + barWidth - metrics.horizontalAdvance(end), barTop + 28), end);
     painter.drawText(QPoint(barLeft, barTop + 44),
