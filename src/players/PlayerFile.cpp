@@ -48,7 +48,7 @@ const char* const Fields[] = {"reactionSeconds",      "reactionJitterSeconds",
 bool IsPlayerName(const QString& name) {
     PlayerRecord probe;
     probe.key = name.toStdString();
-    probe.caption = "-";
+    probe.caption = std::string(1, '-'); // not a literal: GCC 12 at -O3 warns (-Wrestrict) of one
     probe.parameters = CasualParameters;
     return name.size() <= 32 && PlayerRecordProblem(probe).empty();
 }

@@ -318,7 +318,7 @@ class TestAnalysis : public QObject, protected EditorFixture {
         w->activateWindow();
         QTRY_COMPARE(QApplication::activeWindow(), w.get());
         QTest::keyClick(w.get(), Qt::Key_F5);
-        PlayWindow* play = w->PlayWindowShown();
+        PlayWindow* play = WorkspaceOf(w)->PlayWindowShown();
         QVERIFY(play);
         for (int k = 0; k < 3; ++k)
             QTest::keyClick(play, Qt::Key_A);
