@@ -14,6 +14,22 @@ namespace dovrane {
 
 namespace {
 
+// The natural logarithm of x > 0, from its binary exponent and a series, so
+// that a fit gives the same figures on every processor, as the game does
+// (GameMath.h): the C library's log may differ in its last bits.
+double FitLog(double x) {
+    int exponent = 0;
+    const double m = std::frexp(x, &exponent); // x = m 2^exponent, m in [0.5, 1)
+    const double z = (m - 1) / (m + 1);        // |z| <= 1/3
+    const double z2 = z * z;
+    double term = z, sum = 0;
+    for (int k = 1; k < 60; k += 2) {
+        sum += term / k;
+        term *= z2;
+    }
+    return 2 * sum + exponent * 0.693147180559945309417232121458;
+}
+
 constexpr double StepsPerSecond = GameField::StepsPerSecond;
 // The target's velocity is read over bins of this many steps: a 60th of a
 // second, a frame of the play window.
@@ -580,7 +596,7 @@ Estimate EstimateAll(const Pool& pool, const Estimate* near = nullptr) {
                 held(r, base + perPx * r.scaledPath, mean, variance);
                 variance = std::max(variance + hand * hand / 6, 1e-4);
                 const double error = r.target - mean;
-                sum += std::log(variance) + error * error / variance;
+                sum += FitLog(variance) + error * error / variance;
             }
             return sum;
         };

@@ -1844,8 +1844,10 @@ class TestDovraneStage : public QObject {
             QVERIFY(options >= 3);
         }
         // The range of the time limit is in both.
+        // (The help wraps its lines where the longest option leaves room.)
         QVERIFY(RunTool({QStringLiteral("simulate"), QStringLiteral("--help")})
-                    .out.contains("from 0.001 to 10000000"));
+                    .out.simplified()
+                    .contains("from 0.001 to 10000000"));
         QVERIFY(manual.contains("from 0.001 to 10000000"));
         // Both list the players of the registry, the manual with what their
         // parameters say.
