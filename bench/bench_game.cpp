@@ -16,6 +16,10 @@
 // difficulty window keeps of one player on a full stage (200 games, figures
 // per brick for 480 bricks, a clear time per game), as a restarted editor
 // finds them; BM_CacheStore writes them. entry_bytes is one entry's size.
+//
+// BM_StopBatch sets the stop flag 30 ms into a batch of the difficulty
+// window's games that would last minutes (a casual player, hard bricks, balls
+// that never run out): its time is from the flag to the batch's return.
 #include "Analysis.h"
 #include "Brick.h"
 #include "FigureCache.h"
@@ -25,6 +29,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -167,6 +173,29 @@ void BM_CacheFind(benchmark::State& state) {
     state.counters["entry_bytes"] = static_cast<double>(f.cache->SizeOnDisk());
 }
 BENCHMARK(BM_CacheFind)->Unit(benchmark::kMillisecond);
+
+void BM_StopBatch(benchmark::State& state) {
+    const BrickTable table = FullStage();
+    GameSettings endless;
+    endless.balls = UnlimitedBalls;
+    for (auto _ : state) {
+        std::atomic<bool> stop{false};
+        const SimulationOptions o = AnalysisOptions(CasualPlayer(), endless, &stop);
+        std::chrono::steady_clock::time_point stoppedAt;
+        std::thread stopper([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            stoppedAt = std::chrono::steady_clock::now();
+            stop = true;
+        });
+        const std::vector<RunResult> runs = PlayBatch(table, o, 0, AnalysisBatchGames);
+        const auto returned = std::chrono::steady_clock::now();
+        stopper.join();
+        if (!runs.empty())
+            state.SkipWithError("the batch finished games after the stop");
+        state.SetIterationTime(std::chrono::duration<double>(returned - stoppedAt).count());
+    }
+}
+BENCHMARK(BM_StopBatch)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
 } // namespace
 

@@ -3,12 +3,12 @@
 
 # What building and running the editor needs.
 DOVRANE_RUN_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev
-    fonts-ipafont-gothic fonts-dejavu-core qt6-translations-l10n)
+    libxcb1-dev fonts-ipafont-gothic fonts-dejavu-core qt6-translations-l10n)
 # What the tests and benchmarks need on top of that (man-db and groff-base read the manual
-# page of dovrane-stage in the install test; python3 runs the check that no two units of
-# src/ need each other).
+# page of dovrane-stage in the install test; xclip fills the clipboard for bench/clipboard.sh;
+# python3 runs the check that no two units of src/ need each other).
 DOVRANE_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick
-    desktop-file-utils appstream dpkg-dev file valgrind shared-mime-info man-db groff-base
+    desktop-file-utils appstream dpkg-dev file valgrind shared-mime-info man-db groff-base xclip
     python3)
 
 dovrane_install_packages() {

@@ -2,7 +2,8 @@
 # Runs the code that works on threads of its own under ThreadSanitizer, in
 # build/tsan: the game tests (players, simulation, the difficulty window's
 # batches, cache and stop flag; no Qt), then the window tests of the difficulty
-# window and of the recovery writer. CI runs it after ./test.sh.
+# window, of the recovery writer and of the clipboard reader (under xvfb-run).
+# CI runs it after ./test.sh.
 #
 # Debian's Qt is not built for ThreadSanitizer, which sees the memory Qt's code
 # touches through the C library but not the locks that order it, and reports
@@ -22,7 +23,8 @@ dovrane_install_packages "${DOVRANE_RUN_PACKAGES[@]}" "${DOVRANE_TEST_PACKAGES[@
 build=$DOVRANE_ROOT/build/tsan
 logs=$build/tsan-logs
 dovrane_configure "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDOVRANE_TSAN=ON -DDOVRANE_WERROR=ON
-cmake --build "$build" -j "$(nproc)" --target test_game test_analysis test_recovery tsan_canary
+cmake --build "$build" -j "$(nproc)" --target test_game test_analysis test_recovery \
+    test_clipboard_x11 tsan_canary
 mkdir -p "$logs"
 
 # own_reports NAME: prints the reports in NAME's logs (build/tsan/tsan-logs)
@@ -63,7 +65,7 @@ TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 "$build/tests/game/test_gam
 # Reports go to the logs, to be sorted; the tests' own results decide their
 # exit status.
 window_options="halt_on_error=0:exitcode=0:second_deadlock_stack=1:suppressions='$DOVRANE_ROOT/tests/tsan.supp'"
-for test in test_analysis test_recovery; do
+for test in test_analysis test_recovery test_clipboard_x11; do
     echo "== $test under ThreadSanitizer"
     rm -f "$logs/$test".*
     TSAN_OPTIONS="$window_options:log_path='$logs/$test'" \

@@ -4,9 +4,11 @@
 #include "Fonts.h"
 #include "FormControls.h"
 #include "MenuItem.h"
+#include "Messages.h"
 #include "Module1.h"
 #include "OptionDialog1.h"
 #include "PlaySettingsDialog.h"
+#include "Recovery.h"
 #include "StageDocument.h"
 #include "WindowPlaces.h"
 #include "Workspace.h"
@@ -51,6 +53,9 @@ Dovrane::Dovrane(QWidget* parent) : QMainWindow(parent) {
     connect(workspace_, &Workspace::SelectionChanged, this, &Dovrane::SelectionChanged);
     connect(workspace_, &Workspace::HeatMapChanged, this,
             [this](bool shown) { heatMap->SetChecked(shown ? -1 : 0); });
+    connect(recovery_, &Recovery::Problem, this, [this](const QString& message) {
+        ShowMessageLater(this, QMessageBox::Warning, message);
+    });
 
     Label1 = new FormLabel(client);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -315,8 +320,8 @@ void Dovrane::redo_Click() {
 }
 
 void Dovrane::end_Click() {
-    close();
-    QCoreApplication::quit();
+    if (close())
+        QCoreApplication::quit();
 }
 
 void Dovrane::colorDialog_Click() {
@@ -354,6 +359,10 @@ void Dovrane::heatMap_Click() {
 }
 
 void Dovrane::closeEvent(QCloseEvent* event) {
+    if (!MayClose()) {
+        event->ignore();
+        return;
+    }
     // The palette, play and difficulty windows this window owns close with it.
     for (OptionDialog1* palette : findChildren<OptionDialog1*>(Qt::FindDirectChildrenOnly))
         palette->close();

@@ -22,6 +22,8 @@ class QTimer;
 
 namespace dovrane {
 
+class ClipboardReader;
+struct ClipboardData;
 class FormLabel;
 class MenuItem;
 class Recovery;
@@ -144,6 +146,13 @@ class Dovrane : public QMainWindow {
     enum class FileQuestion { Open, SaveAs };
     QString AskFileName(FileQuestion question);
     bool SaveTo(const QString& path);
+    // Offers the newest copy of unsaved edits of the file at path, if there
+    // is one; true if it was restored in place of opening the file.
+    bool OfferCopyOf(const QString& path);
+    // Whether the editor may close: true unless it holds edits that neither
+    // a file nor a recovery copy keeps and the person cancels or the Save
+    // they chose fails.
+    bool MayClose();
     void ReportFileError(const QString& message, const QString& path, const QString& reason);
     // Cut, Copy and Delete are there while cells are selected.
     void SelectionChanged();
@@ -153,6 +162,8 @@ class Dovrane : public QMainWindow {
     // Empties the selected cells as one step named step.
     void DeleteSelection(const QString& step);
     void Flip(FlipAxis axis, const QString& step);
+    // Floats the bricks that a paste read from the clipboard.
+    void Paste(const ClipboardData& held);
 
     Workspace* workspace_ = nullptr;
     // The workspace's document and recovery copies, which the file commands use.
@@ -173,6 +184,7 @@ class Dovrane : public QMainWindow {
     MenuItem* heatMap = nullptr;      // "ヒートマップ(&T)"
     std::array<MenuItem*, ToolCount> toolItems_{};
     std::unique_ptr<CommonDialog> CommonDialog1;
+    ClipboardReader* clipboard_ = nullptr; // made at the first paste
 
     bool redrawDue_ = true;
     // Places the palette, play and difficulty windows out of each other's

@@ -5,8 +5,10 @@
 
 #include "Canvas.h"
 #include "CellClip.h"
+#include "ClipboardReader.h"
 #include "EditingController.h"
 #include "MenuItem.h"
+#include "Messages.h"
 #include "SelectionTool.h"
 #include "StageDocument.h"
 #include "Workspace.h"
@@ -26,19 +28,21 @@ namespace {
 // plain text beside it holds stage records.
 const QString CellsMimeType = QStringLiteral("application/x-dovrane-cells");
 
+// A whole stage in either form is some tens of kilobytes: a paste of more
+// is not read, let alone converted.
+constexpr qsizetype MaxPasteSize = 1024 * 1024;
+
 std::string_view View(const QByteArray& bytes) {
     return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
 }
 
 // The bricks on the clipboard: in our own form if it holds it, else from
 // the stage records in its text.
-bool ClipboardBricks(CellClip& clip) {
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    if (!data)
-        return false;
-    if (data->hasFormat(CellsMimeType) && ParseClip(View(data->data(CellsMimeType)), clip))
+bool ClipboardBricks(const ClipboardData& data, CellClip& clip) {
+    if (!data.cells.isEmpty() && ParseClip(View(data.cells), clip))
         return !clip.cells.empty();
-    return data->hasText() && ClipFromRecords(View(data->text().toUtf8()), clip);
+    const QByteArray text = data.text.toUtf8();
+    return !text.isEmpty() && text.size() <= MaxPasteSize && ClipFromRecords(View(text), clip);
 }
 
 // The Tool menu's items stand in the order of the tools.
@@ -112,10 +116,22 @@ void Dovrane::DeleteSelection(const QString& step) {
 }
 
 void Dovrane::paste_Click() {
+    // Read off the window's thread when another program holds the
+    // clipboard; the paste floats once it is here.
+    if (!clipboard_)
+        clipboard_ = new ClipboardReader(CellsMimeType, MaxPasteSize, this);
+    clipboard_->Read([this](const ClipboardData& held) { Paste(held); });
+}
+
+void Dovrane::Paste(const ClipboardData& held) {
     CellClip clip;
-    if (!ClipboardBricks(clip)) {
-        QMessageBox::warning(this, QStringLiteral("Dovrane"),
-                             QStringLiteral("貼り付けられるブロックがありません。"));
+    if (held.status == ClipboardData::Status::TooLarge) {
+        ShowMessage(this, QMessageBox::Warning, QStringLiteral("貼り付けるデータが大きすぎます。"));
+        return;
+    }
+    if (!ClipboardBricks(held, clip)) {
+        ShowMessage(this, QMessageBox::Warning,
+                    QStringLiteral("貼り付けられるブロックがありません。"));
         return;
     }
     // The paste floats at the pointer if it is over the stage, else where

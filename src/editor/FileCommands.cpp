@@ -1,6 +1,9 @@
-// The File menu: Open, Save and Save As through the editor's file dialog.
+// The File menu: Open, Save and Save As through the editor's file dialog,
+// the offers of recovery copies, and the question before a close that would
+// lose edits.
 #include "Dovrane.h"
 
+#include "Messages.h"
 #include "Recovery.h"
 #include "StageDocument.h"
 
@@ -18,7 +21,38 @@
 namespace dovrane {
 
 namespace {
+
 const QString StageFilter = QStringLiteral("データファイル(*.DAT)|*.DAT");
+
+QString Shown(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
+std::string NativeName(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+QString When(const QDateTime& time) {
+    return QLocale(QLocale::Japanese, QLocale::Japan)
+        .toString(time.toLocalTime(), QLocale::ShortFormat);
+}
+
+QString When(const FileIdentity& file) {
+    return When(QDateTime::fromMSecsSinceEpoch(file.modifiedNs / 1'000'000));
+}
+
+// The offer of a copy ends with the question; a copy whose file was saved
+// again since says so before it.
+QString Offer(const QString& opening, const RecoveredStage& stage) {
+    FileIdentity now;
+    const QString since =
+        FileChangedSince(stage, &now)
+            ? QStringLiteral("そのあと、ファイルは別に保存されています（%1 の時点）。")
+                  .arg(When(now))
+            : QString();
+    return opening + since + QStringLiteral("復元しますか？");
+}
+
 } // namespace
 
 QString Dovrane::DataFolder() {
@@ -48,25 +82,26 @@ void Dovrane::open_Click() {
 }
 
 bool Dovrane::OpenStage(const QString& name) {
-    const StageDocument::OpenResult result = stage_->Open(name);
     const QString absolute = QFileInfo(name).absoluteFilePath(); // as the document keeps it
+    if (OfferCopyOf(absolute))
+        return true;
+    const StageDocument::OpenResult result = stage_->Open(name);
     switch (result.status) {
     case StageDocument::OpenResult::Status::Unreadable:
         ReportFileError(QStringLiteral("ファイル「%1」を読み込めませんでした。"), absolute,
                         result.reason);
         return false;
     case StageDocument::OpenResult::Status::NotAStage:
-        QMessageBox::warning(this, QStringLiteral("Dovrane"),
-                             QStringLiteral("「%1」はステージのファイルではありません。")
-                                 .arg(QDir::toNativeSeparators(absolute)));
+        ShowMessage(
+            this, QMessageBox::Warning,
+            QStringLiteral("「%1」はステージのファイルではありません。").arg(Shown(absolute)));
         return false;
     case StageDocument::OpenResult::Status::Opened:
         if (stage_->LostLine() != 0)
-            QMessageBox::warning(
-                this, QStringLiteral("Dovrane"),
-                QStringLiteral("このファイルにはステージとして読めない部分があります（%1 "
-                               "行目）。保存すると、その部分は失われます。")
-                    .arg(stage_->LostLine()));
+            ShowMessage(this, QMessageBox::Warning,
+                        QStringLiteral("このファイルにはステージとして読めない部分があります（%1 "
+                                       "行目）。保存すると、その部分は失われます。")
+                            .arg(stage_->LostLine()));
         return true;
     case StageDocument::OpenResult::Status::New:
         return true;
@@ -137,34 +172,112 @@ void Dovrane::save_Click() {
 }
 
 bool Dovrane::SaveTo(const QString& path) {
-    // A file that did not read whole loses what the read left out when it
-    // is replaced: the first Save to it asks first.
-    if (stage_->LostLine() != 0 && path == CurrentPath()) {
-        QMessageBox question(QMessageBox::Warning, QStringLiteral("Dovrane"),
-                             QStringLiteral("「%1」を上書きすると、読めなかった部分は失われます。")
-                                 .arg(QDir::toNativeSeparators(path)),
-                             QMessageBox::NoButton, this);
-        QPushButton* overwrite =
-            question.addButton(QStringLiteral("上書き保存(&S)"), QMessageBox::AcceptRole);
-        QPushButton* saveAs =
-            question.addButton(QStringLiteral("名前を付けて保存(&A)..."), QMessageBox::ActionRole);
-        QPushButton* cancel =
-            question.addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole);
-        question.setDefaultButton(cancel);
-        question.setEscapeButton(cancel);
-        question.exec();
-        if (question.clickedButton() == saveAs) {
+    // The stage's own file, whatever name reaches it: the same name, a link
+    // to it, a hard link, another letter case on a file system that ignores
+    // it. Told by the device and inode of the file there now, or of the one
+    // the stage last read or wrote.
+    const FileIdentity target = IdentityOf(NativeName(path));
+    const bool ownFile = path == CurrentPath() ||
+                         SameFile(target, IdentityOf(NativeName(CurrentPath()))) ||
+                         SameFile(target, stage_->Identity());
+    // Asks before a Save over the stage's own file loses something: the
+    // answer 名前を付けて保存 saves elsewhere instead.
+    const auto ask = [this](const QString& text) {
+        switch (AskOverwrite(this, text)) {
+        case OverwriteAnswer::Overwrite:
+            return true;
+        case OverwriteAnswer::SaveAs:
             save_Click();
             return false;
-        }
-        if (question.clickedButton() != overwrite)
+        case OverwriteAnswer::Cancel:
             return false;
-    }
+        }
+        return false;
+    };
+    // A restored stage's file may have been saved again after the copy was
+    // made: the first Save over it asks.
+    if (ownFile && stage_->FromCopy() && target.exists && target != stage_->Identity() &&
+        !ask(QStringLiteral("「%1」は復元したコピーより新しくなっています。"
+                            "上書きすると、その変更は失われます。")
+                 .arg(Shown(path))))
+        return false;
+    // A file that did not read whole loses what the read left out when it
+    // is replaced: the first Save to it asks first.
+    if (ownFile && stage_->LostLine() != 0 &&
+        !ask(QStringLiteral("「%1」を上書きすると、読めなかった部分は失われます。")
+                 .arg(Shown(path))))
+        return false;
     QString reason;
-    if (stage_->SaveAs(path, &reason))
+    if (!stage_->SaveAs(path, &reason)) {
+        ReportFileError(QStringLiteral("ファイル「%1」を保存できませんでした。"), path, reason);
+        return false;
+    }
+    const BackupResult& backup = stage_->BackupToTell();
+    if (backup.status == BackupResult::Status::Failed)
+        ShowMessage(this, QMessageBox::Warning,
+                    QStringLiteral("「%1」は保存しましたが、置き換える前の版を"
+                                   "バックアップできませんでした（%2）。")
+                        .arg(Shown(path), backup.reason));
+    else if (backup.status == BackupResult::Status::TooLarge)
+        ShowMessage(this, QMessageBox::Warning,
+                    QStringLiteral("「%1」は保存しましたが、置き換える前の版は %2 MB を"
+                                   "超えるため、バックアップしていません。")
+                        .arg(Shown(path))
+                        .arg(MaxBackupSize / (1024 * 1024)));
+    return true;
+}
+
+bool Dovrane::OfferCopyOf(const QString& path) {
+    const std::vector<RecoveredStage> copies = recovery_->CopiesOf(path);
+    if (copies.empty())
+        return false;
+    // The newest copy; the others stay for the next start.
+    const RecoveredStage& stage = copies.front();
+    const std::unique_ptr<QMessageBox> question =
+        MakeMessage(this, QMessageBox::Question,
+                    Offer(QStringLiteral("「%1」には保存されていない変更があります（%2 の時点）。")
+                              .arg(Shown(path), When(stage.savedAt)),
+                          stage));
+    QPushButton* restore = question->addButton(QStringLiteral("復元(&R)"), QMessageBox::AcceptRole);
+    question->addButton(QStringLiteral("ファイルを開く(&O)"), QMessageBox::RejectRole);
+    question->setDefaultButton(restore);
+    question->exec();
+    const bool restored = question->clickedButton() == restore;
+    if (restored) {
+        stage_->Restore(stage.table, stage.path, stage.lostLine, stage.file);
+        recovery_->Adopt(stage);
+    }
+    recovery_->LetGoOfOthers();
+    return restored;
+}
+
+bool Dovrane::MayClose() {
+    // A copy of the edits, if one could be written, keeps them for the next
+    // start; only without one is there something to ask.
+    if (!stage_->IsModified() || recovery_->Flush())
         return true;
-    ReportFileError(QStringLiteral("ファイル「%1」を保存できませんでした。"), path, reason);
-    return false;
+    const QString name = CurrentPath().isEmpty() ? QStringLiteral("無題") : Shown(CurrentPath());
+    const std::unique_ptr<QMessageBox> question =
+        MakeMessage(this, QMessageBox::Warning,
+                    QStringLiteral("「%1」の変更は保存されておらず、復元用のコピーもありません。"
+                                   "保存しますか？")
+                        .arg(name));
+    QPushButton* save = question->addButton(QStringLiteral("保存(&S)"), QMessageBox::AcceptRole);
+    QPushButton* discard =
+        question->addButton(QStringLiteral("保存しないで閉じる(&D)"), QMessageBox::DestructiveRole);
+    QPushButton* cancel =
+        question->addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole);
+    question->setDefaultButton(cancel);
+    question->setEscapeButton(cancel);
+    question->exec();
+    if (question->clickedButton() == discard)
+        return true;
+    if (question->clickedButton() != save)
+        return false;
+    // A stage without a file asks for a name; cancelling that, or a Save
+    // that fails, keeps the editor open.
+    Superscription_Click();
+    return !stage_->IsModified();
 }
 
 bool Dovrane::OfferRecovery() {
@@ -172,23 +285,21 @@ bool Dovrane::OfferRecovery() {
     for (const RecoveredStage& stage : recovery_->Orphans()) {
         const QString name =
             stage.path.isEmpty() ? QStringLiteral("無題") : QFileInfo(stage.path).fileName();
-        const QString when = QLocale(QLocale::Japanese, QLocale::Japan)
-                                 .toString(stage.savedAt, QLocale::ShortFormat);
-        QMessageBox question(
-            QMessageBox::Question, QStringLiteral("Dovrane"),
-            QStringLiteral("前回保存されなかった変更があります（%1、%2 の時点）。復元しますか？")
-                .arg(name, when),
-            QMessageBox::NoButton, this);
+        const std::unique_ptr<QMessageBox> question = MakeMessage(
+            this, QMessageBox::Question,
+            Offer(QStringLiteral("前回保存されなかった変更があります（%1、%2 の時点）。")
+                      .arg(name, When(stage.savedAt)),
+                  stage));
         QPushButton* restore =
-            question.addButton(QStringLiteral("復元(&R)"), QMessageBox::AcceptRole);
+            question->addButton(QStringLiteral("復元(&R)"), QMessageBox::AcceptRole);
         QPushButton* discard =
-            question.addButton(QStringLiteral("破棄(&D)"), QMessageBox::DestructiveRole);
-        question.setDefaultButton(restore);
-        question.exec();
-        if (question.clickedButton() == discard) {
+            question->addButton(QStringLiteral("破棄(&D)"), QMessageBox::DestructiveRole);
+        question->setDefaultButton(restore);
+        question->exec();
+        if (question->clickedButton() == discard) {
             recovery_->Discard(stage);
-        } else if (question.clickedButton() == restore && !restored) {
-            stage_->Restore(stage.table, stage.path, stage.lostLine);
+        } else if (question->clickedButton() == restore && !restored) {
+            stage_->Restore(stage.table, stage.path, stage.lostLine, stage.file);
             recovery_->Adopt(stage);
             restored = true;
         }
@@ -200,9 +311,8 @@ bool Dovrane::OfferRecovery() {
 }
 
 void Dovrane::ReportFileError(const QString& message, const QString& path, const QString& reason) {
-    QMessageBox::critical(this, QStringLiteral("Dovrane"),
-                          message.arg(QDir::toNativeSeparators(path)) + QStringLiteral("\n\n") +
-                              reason);
+    ShowMessage(this, QMessageBox::Critical,
+                message.arg(Shown(path)) + QStringLiteral("\n\n") + reason);
 }
 
 } // namespace dovrane

@@ -111,43 +111,66 @@ StageDocument::OpenResult StageDocument::Open(const QString& path) {
         result.status = OpenResult::Status::Opened;
         break;
     }
-    Replace(check.table, absolute, QStringLiteral("開く"),
-            result.verdict.kind == ReadVerdict::Kind::Lossy ? result.verdict.firstLine : 0);
+    File file{absolute,
+              result.verdict.kind == ReadVerdict::Kind::Lossy ? result.verdict.firstLine : 0,
+              read.identity, false, file_.run};
+    // Unsaved edits, or another file, end the run: the edits keep their
+    // recovery copy, and undo goes back to them.
+    if (IsModified() || file.path != file_.path || file.lostLine != file_.lostLine)
+        file.run = ++lastRun_;
+    ReplaceStage(check.table, file, QStringLiteral("開く"));
     // A name without a file is a new stage: it has nothing to lose until it
     // is edited, as after a Save.
     history_.setClean();
     return result;
 }
 
-void StageDocument::Restore(const BrickTable& table, const QString& path, std::uint64_t lostLine) {
-    Replace(table, path, QStringLiteral("復元"), lostLine);
-    history_.resetClean(); // no file holds this stage
-    NoteModified();
+void StageDocument::Restore(const BrickTable& table, const QString& path, std::uint64_t lostLine,
+                            const FileIdentity& identity) {
+    // Always a step (the run is new), so the stage is modified: no file
+    // holds it. Undo goes back to the stage that was there, as it was.
+    ReplaceStage(table, {path, lostLine, identity, true, ++lastRun_}, QStringLiteral("復元"));
 }
 
-bool StageDocument::Write(const QString& path, QString* reason) {
-    std::string why;
-    if (!WriteStageFile(NativeName(path), table_, &why)) {
-        if (reason)
-            *reason = QString::fromStdString(why);
-        return false;
-    }
-    return true;
+void StageDocument::SetFile(const File& file) {
+    if (file.run != file_.run)
+        emit RunEnding();
+    file_ = file;
 }
 
 bool StageDocument::Save(QString* reason) {
-    return SaveAs(currentPath_, reason);
+    return SaveAs(file_.path, reason);
 }
 
 bool StageDocument::SaveAs(const QString& path, QString* reason) {
     emit StrokeMustEnd();
-    // The name is taken only once the file holds the stage: after a failed
-    // Save As, Save still writes to the file that was open.
-    KeepBackup(path);
-    if (!Write(path, reason))
+    const std::string bytes = FormatStage(table_);
+    const BackupResult backup = KeepBackup(path, bytes);
+    std::string why;
+    FileIdentity written;
+    if (!ReplaceFile(NativeName(path), bytes, &why, &written)) {
+        if (reason)
+            *reason = QString::fromLocal8Bit(why.c_str());
         return false;
-    currentPath_ = path;
-    lostLine_ = 0; // the file now holds the stage as it is
+    }
+    // A problem with the backups is told once, and again after a backup
+    // has been made since.
+    backupToTell_ = {BackupResult::Status::Made, {}};
+    if (backup.status == BackupResult::Status::Made) {
+        backupTold_ = false;
+    } else if ((backup.status == BackupResult::Status::Failed ||
+                backup.status == BackupResult::Status::TooLarge) &&
+               !backupTold_) {
+        backupTold_ = true;
+        backupToTell_ = backup;
+    }
+    // The name is taken only once the file holds the stage: after a failed
+    // Save As, Save still writes to the file that was open. The file now
+    // holds the stage as it is.
+    file_.path = path;
+    file_.lostLine = 0;
+    file_.identity = written;
+    file_.fromCopy = false;
     history_.setClean();
     return true;
 }
@@ -189,11 +212,18 @@ void StageDocument::EndStroke(const QString& text) {
 void StageDocument::ClearAll() {
     BrickTable cleared = table_;
     ClearAllBricks(cleared);
-    Replace(cleared, currentPath_, QStringLiteral("全消去"), lostLine_);
+    ReplaceStage(cleared, file_, QStringLiteral("全消去"));
 }
 
 void StageDocument::Replace(const BrickTable& after, const QString& path, const QString& text,
                             std::uint64_t lostLine) {
+    File file = file_;
+    if (path != file_.path || lostLine != file_.lostLine)
+        file = {path, lostLine, {}, false, ++lastRun_};
+    ReplaceStage(after, file, text);
+}
+
+void StageDocument::ReplaceStage(const BrickTable& after, const File& file, const QString& text) {
     emit StrokeMustEnd();
     std::vector<SlotChange> changes;
     for (int k = 0; k < SlotCount; ++k) {
@@ -201,16 +231,15 @@ void StageDocument::Replace(const BrickTable& after, const QString& path, const 
         if (table_[slot] != after[slot])
             changes.push_back({k, table_[slot], after[slot]});
     }
-    const File file{path, lostLine};
-    const bool fileChanges = file != CurrentFile();
+    const bool fileChanges = file != file_;
     // The canvas starts again from the table even when nothing changed, as
     // after a Clear All of an empty stage; only a change is a step.
     if (!changes.empty() || fileChanges) {
         auto* command = new StageCommand(*this, std::move(changes), text);
         if (fileChanges)
-            command->SetFiles(CurrentFile(), file);
+            command->SetFiles(file_, file);
+        SetFile(file); // tells of a run's end while the table is still the run's
         table_ = after;
-        SetFile(file);
         history_.push(command);
     }
     emit TableChanged(Change::Replaced);

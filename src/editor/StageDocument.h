@@ -6,7 +6,9 @@
 // writing happen here.
 #pragma once
 
+#include "Backups.h"
 #include "Brick.h"
+#include "FileIdentity.h"
 #include "StageDiagnosis.h"
 
 #include <QObject>
@@ -48,7 +50,7 @@ class StageDocument : public QObject {
     ~StageDocument() override;
 
     const BrickTable& Table() const { return table_; }
-    const QString& CurrentPath() const { return currentPath_; }
+    const QString& CurrentPath() const { return file_.path; }
     QUndoStack& History() { return history_; }
 
     // True while the stage holds edits that the file at CurrentPath does not:
@@ -59,12 +61,25 @@ class StageDocument : public QObject {
     // How the stage's file read: 0 when it read clean (or has been written
     // since, or there is no file), else the first line of it that the read
     // did not keep, which a Save to it would lose for good.
-    std::uint64_t LostLine() const { return lostLine_; }
+    std::uint64_t LostLine() const { return file_.lostLine; }
+    // The stage's file as it was when the stage last read or wrote it (for a
+    // restored stage: when the copy's editor did), or none.
+    const FileIdentity& Identity() const { return file_.identity; }
+    // True for a stage restored from a copy until it is saved: its file may
+    // have been saved since by someone else.
+    bool FromCopy() const { return file_.fromCopy; }
+    // Names the stage's file together with the edits made on it since it
+    // was opened or restored: every Open of another file or of unsaved
+    // edits, and every restore, starts a new run, and undo and redo over
+    // such a step go back to the run it left. Recovery keeps one copy per
+    // run.
+    std::uint64_t Run() const { return file_.run; }
 
     // Puts a stage kept for recovery in place of this one as one step, under
     // its path and with how its file read, marked as modified: undo goes
     // back to the stage that was there.
-    void Restore(const BrickTable& table, const QString& path, std::uint64_t lostLine);
+    void Restore(const BrickTable& table, const QString& path, std::uint64_t lostLine,
+                 const FileIdentity& identity = {});
 
     // Reads the file at path into a copy of the stage as Clear All leaves
     // it; only a read that succeeds and finds a stage replaces the stage and
@@ -77,8 +92,13 @@ class StageDocument : public QObject {
     bool Save(QString* reason = nullptr);
     // Writes the stage to path and, once it is written, names the stage's
     // file so. Not a step: the history stays. A failure keeps the name the
-    // stage had.
+    // stage had. The version it replaces is kept first (Backups.h).
     bool SaveAs(const QString& path, QString* reason = nullptr);
+    // How keeping the replaced version went at the last Save that wrote its
+    // file, when that is worth telling: a backup that failed or a file too
+    // large to keep, the first time after the start or after a backup that
+    // was made. Else Status::Made.
+    const BackupResult& BackupToTell() const { return backupToTell_; }
 
     // Puts a whole stage and its path in place as one step (what Open does
     // once the file is read). Undoing it brings back what was there before.
@@ -99,6 +119,9 @@ class StageDocument : public QObject {
   signals:
     void TableChanged(dovrane::StageDocument::Change how);
     void ModifiedChanged(bool modified);
+    // Sent before the stage moves to another run (see Run), while the table,
+    // the path and IsModified still tell the run it leaves.
+    void RunEnding();
     // Sent before the document makes a step of its own (Open, Clear All,
     // undo, redo) or writes the file, so that whoever holds a stroke open
     // ends it first: it stays one step of its own, and a Save marks the
@@ -112,26 +135,31 @@ class StageDocument : public QObject {
         Brick before, after;
     };
 
-    // The stage's file: its path and how it read.
+    // The stage's file: its path, how it read, its identity when it was
+    // read or written, whether the stage came from a copy, and the run.
     struct File {
         QString path;
         std::uint64_t lostLine = 0;
+        FileIdentity identity;
+        bool fromCopy = false;
+        std::uint64_t run = 0;
         friend bool operator==(const File&, const File&) = default;
     };
-    File CurrentFile() const { return {currentPath_, lostLine_}; }
-    void SetFile(const File& file) {
-        currentPath_ = file.path;
-        lostLine_ = file.lostLine;
-    }
-    bool Write(const QString& path, QString* reason);
+    File CurrentFile() const { return file_; }
+    void SetFile(const File& file);
+    // Puts the table and the file in place as one step named text, if
+    // anything changes.
+    void ReplaceStage(const BrickTable& table, const File& file, const QString& text);
     void Apply(const std::vector<SlotChange>& changes, bool forward);
     void NoteModified();
 
     BrickTable table_{};
-    QString currentPath_;
+    File file_;
+    std::uint64_t lastRun_ = 0;
     QUndoStack history_;
     bool modified_ = false;
-    std::uint64_t lostLine_ = 0;
+    BackupResult backupToTell_{BackupResult::Status::Made, {}};
+    bool backupTold_ = false;
 
     // The stroke in progress: the slots it changed, in the order of their
     // first change, and where each stands in that list (-1: not yet).

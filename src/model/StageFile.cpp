@@ -98,6 +98,10 @@ bool WriteAll(int fd, std::string_view text) {
                 continue;
             return false;
         }
+        if (n == 0) { // nothing written and no reason given: trying again would loop for ever
+            errno = EIO;
+            return false;
+        }
         p += n;
         left -= static_cast<std::size_t>(n);
     }
@@ -197,19 +201,21 @@ StageReadResult ReadStageFile(const std::string& path, BrickTable& table,
     if (fd < 0) {
         const int error = errno;
         if (error == ENOENT || error == ENOTDIR)
-            return {Status::Missing, {}};
-        return {Status::Unreadable, std::strerror(error)};
+            return {Status::Missing, {}, {}};
+        return {Status::Unreadable, std::strerror(error), {}};
     }
     FdCloser closer(fd);
     struct stat info {};
     if (::fstat(fd, &info) != 0)
-        return {Status::Unreadable, std::strerror(errno)};
+        return {Status::Unreadable, std::strerror(errno), {}};
     if (S_ISDIR(info.st_mode))
-        return {Status::Unreadable, std::strerror(EISDIR)};
+        return {Status::Unreadable, std::strerror(EISDIR), {}};
     if (!S_ISREG(info.st_mode))
-        return {Status::Unreadable, "Not a regular file"};
+        return {Status::Unreadable, "Not a regular file", {}};
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return ReadStageDescriptor(fd, table, observer);
+    StageReadResult result = ReadStageDescriptor(fd, table, observer);
+    result.identity = IdentityOf(info);
+    return result;
 }
 
 StageReadResult ReadStageDescriptor(int fd, BrickTable& table, StageReadObserver* observer) {
@@ -219,15 +225,17 @@ StageReadResult ReadStageDescriptor(int fd, BrickTable& table, StageReadObserver
     else
         ReadStage(buffer, table);
     if (buffer.error() != 0)
-        return {StageReadResult::Status::Unreadable, std::strerror(buffer.error())};
-    return {StageReadResult::Status::Read, {}};
+        return {StageReadResult::Status::Unreadable, std::strerror(buffer.error()), {}};
+    return {StageReadResult::Status::Read, {}, {}};
 }
 
-bool WriteStageFile(const std::string& path, const BrickTable& table, std::string* reason) {
-    return ReplaceFile(path, FormatStage(table), reason);
+bool WriteStageFile(const std::string& path, const BrickTable& table, std::string* reason,
+                    FileIdentity* written) {
+    return ReplaceFile(path, FormatStage(table), reason, written);
 }
 
-bool ReplaceFile(const std::string& path, std::string_view bytes, std::string* reason) {
+bool ReplaceFile(const std::string& path, std::string_view bytes, std::string* reason,
+                 FileIdentity* written) {
     if (path.empty())
         return Fail(reason, ENOENT);
     const std::filesystem::path target = SaveTarget(path);
@@ -268,6 +276,12 @@ bool ReplaceFile(const std::string& path, std::string_view bytes, std::string* r
 
     bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
     int error = ok ? 0 : errno;
+    // The rename keeps the inode and the times of what was written.
+    struct stat done {};
+    if (ok && written) {
+        ok = ::fstat(fd, &done) == 0;
+        error = ok ? 0 : errno;
+    }
     if (::close(closer.release()) != 0 && ok) {
         ok = false;
         error = errno;
@@ -286,6 +300,8 @@ bool ReplaceFile(const std::string& path, std::string_view bytes, std::string* r
         ::fsync(dirFd);
         ::close(dirFd);
     }
+    if (written)
+        *written = IdentityOf(done);
     return true;
 }
 

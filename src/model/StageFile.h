@@ -4,6 +4,7 @@
 // bytes. POSIX; the text format is StageText.h's.
 #pragma once
 
+#include "FileIdentity.h"
 #include "StageText.h"
 
 #include <string>
@@ -18,7 +19,8 @@ struct StageReadResult {
         Unreadable, // exists but cannot be read; reason says why
     };
     Status status = Status::Read;
-    std::string reason; // the system's reason when Unreadable
+    std::string reason;    // the system's reason when Unreadable
+    FileIdentity identity; // of the file that was read (ReadStageFile)
 };
 
 // Opens the file at path and reads it with ReadStage. Only regular files are
@@ -43,11 +45,13 @@ StageReadResult ReadStageDescriptor(int fd, BrickTable& table,
 // points to is replaced; a file without write permission is not replaced,
 // nor is anything but a regular file (EINVAL). An existing file keeps its
 // mode; a new one gets 0666 less the umask, which is read without being
-// changed, so that writing from a worker thread is safe.
-bool ReplaceFile(const std::string& path, std::string_view bytes, std::string* reason = nullptr);
+// changed, so that writing from a worker thread is safe. *written (if
+// given) gets the identity of the file written, as it stands once renamed.
+bool ReplaceFile(const std::string& path, std::string_view bytes, std::string* reason = nullptr,
+                 FileIdentity* written = nullptr);
 
 // Replaces the file at path with the text of the stage, through ReplaceFile.
-bool WriteStageFile(const std::string& path, const BrickTable& table,
-                    std::string* reason = nullptr);
+bool WriteStageFile(const std::string& path, const BrickTable& table, std::string* reason = nullptr,
+                    FileIdentity* written = nullptr);
 
 } // namespace dovrane

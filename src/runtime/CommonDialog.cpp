@@ -4,7 +4,9 @@
 
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QListView>
+#include <QMessageBox>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTimer>
@@ -64,6 +66,36 @@ QStringList QtCommonDialog::NameFilters(const QString& filter) {
     return filters;
 }
 
+namespace {
+
+// Qt's own question before a Save As replaces a file shows the file's name
+// as rich text when it looks like markup ("<b>x<b>.DAT" in bold); this one
+// asks the same, in Qt's own words and translation, as plain text.
+class FileDialog : public QFileDialog {
+  public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override {
+        const QStringList files = selectedFiles();
+        if (acceptMode() == AcceptSave && !files.isEmpty()) {
+            const QFileInfo info(files.first());
+            if (info.exists() && !info.isDir()) {
+                QMessageBox question(QMessageBox::Warning, windowTitle(), QString(),
+                                     QMessageBox::Yes | QMessageBox::No, this);
+                question.setTextFormat(Qt::PlainText);
+                question.setText(QFileDialog::tr("%1 already exists.\nDo you want to replace it?")
+                                     .arg(info.fileName()));
+                question.setDefaultButton(QMessageBox::No);
+                if (question.exec() != QMessageBox::Yes)
+                    return;
+            }
+        }
+        QFileDialog::accept();
+    }
+};
+
+} // namespace
+
 CommonDialog::Result QtCommonDialog::ShowOpen() {
     return ShowFile(false);
 }
@@ -72,8 +104,9 @@ CommonDialog::Result QtCommonDialog::ShowSave() {
 }
 
 CommonDialog::Result QtCommonDialog::ShowFile(bool save) {
-    QFileDialog dialog(owner_, DialogTitle);
+    FileDialog dialog(owner_, DialogTitle);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite); // FileDialog asks
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     // Patterns match without regard to case, so "*.DAT" offers stage.dat too.

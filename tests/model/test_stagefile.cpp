@@ -1,4 +1,5 @@
 #include "Brick.h"
+#include "FileIdentity.h"
 #include "StageFile.h"
 #include "print.h"
 
@@ -332,6 +333,40 @@ TEST_F(TempDir, WriteStageFileReplacesAndKeepsModeAndLinks) {
     EXPECT_TRUE(fs::is_symlink(dir / "link.DAT"));
     EXPECT_EQ(Slurp(target), FormatStage(BrickTable{}));
     EXPECT_EQ(Names(), (std::vector<std::string>{"link.DAT", "stage.DAT"}));
+}
+
+// A read and a replace tell which version of the file they touched: the
+// same one that stat() finds afterwards; a replace is a new inode. Links of
+// both kinds reach one file; the text form reads back, and junk does not.
+TEST_F(TempDir, ReadsAndReplacesTellTheFilesIdentity) {
+    const fs::path target = dir / "stage.DAT";
+    FileIdentity written;
+    ASSERT_TRUE(WriteStageFile(target.string(), Varied(), nullptr, &written));
+    EXPECT_TRUE(written.exists);
+    EXPECT_EQ(written, IdentityOf(target.string()));
+    EXPECT_EQ(written.size, static_cast<std::int64_t>(FormatStage(Varied()).size()));
+    BrickTable table{};
+    EXPECT_EQ(ReadStageFile(target.string(), table).identity, written);
+
+    FileIdentity again;
+    ASSERT_TRUE(WriteStageFile(target.string(), Varied(), nullptr, &again));
+    EXPECT_NE(again.inode, written.inode);
+    EXPECT_FALSE(SameFile(again, written));
+
+    fs::create_symlink("stage.DAT", dir / "soft.DAT");
+    fs::create_hard_link(target, dir / "hard.DAT");
+    EXPECT_TRUE(SameFile(IdentityOf((dir / "soft.DAT").string()), again));
+    EXPECT_TRUE(SameFile(IdentityOf((dir / "hard.DAT").string()), again));
+    EXPECT_FALSE(IdentityOf((dir / "missing.DAT").string()).exists);
+    EXPECT_FALSE(SameFile(FileIdentity{}, FileIdentity{}));
+
+    FileIdentity parsed;
+    ASSERT_TRUE(ParseIdentity(FormatIdentity(again), parsed));
+    EXPECT_EQ(parsed, again);
+    ASSERT_TRUE(ParseIdentity("none", parsed));
+    EXPECT_EQ(parsed, FileIdentity{});
+    for (const char* junk : {"", "1:2:3", "1:2:3:4:5", "a:2:3:4", "1:2:-3:4", "1::3:4", " 1:2:3:4"})
+        EXPECT_FALSE(ParseIdentity(junk, parsed)) << junk;
 }
 
 TEST_F(TempDir, FailedWritesLeaveTheOldFileAndNoTemporary) {

@@ -4,11 +4,14 @@
 # it back with the keys, uses the editor's keys from the palette, and checks
 # the screen's pixels; then leaves through the File menu and expects a clean
 # exit. Then starts it again with a stage named on the command line, copies
-# a row of it into a second running editor through the clipboard, and last
+# a row of it into a second running editor through the clipboard, refuses a
+# paste of 3 MB that xclip holds without ending xclip, and last
 # ends an editor with kill -9 after an edit and expects the next start to
-# offer the stage back. On the way it opens the difficulty and play windows
-# and checks that no window covers another (placement.png), and that the
-# play window, moved, comes back there at the next start.
+# offer the stage back; and an edit left by an Open of another stage and
+# File > Exit is offered back at the next start. On the way it opens the
+# difficulty and play windows and checks that no window covers another
+# (placement.png), and that the play window, moved, comes back there at the
+# next start.
 #   smoke.sh BINARY OUTPUT_DIR STAGE_FILE        (on a 1280 x 1024 screen)
 set -euo pipefail
 binary=$1
@@ -149,18 +152,25 @@ xdotool windowmove "$play" 40 630
 sleep 0.3
 xdotool key Escape
 
-# File > Exit ends the program with its windows. (A click on the hint line
-# gives the editor back the keyboard, which its menus' letters need.)
-xdotool mousemove $((213 + 100)) $((179 + 420)) click 1
-sleep 0.3
-xdotool key alt+f
-sleep 0.3
-xdotool key x
-for _ in $(seq 50); do
-    kill -0 $pid 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 $pid 2>/dev/null && fail "the editor is still running after File > Exit"
+# File > Exit, then waits up to 5 s for the editor ($pid) to end; fails with
+# the message given unless it did. (A click on the hint line gives the editor
+# back the keyboard, which its menus' letters need.)
+exit_through_menu() {
+    xdotool mousemove $((213 + 100)) $((179 + 420)) click 1
+    sleep 0.3
+    xdotool key alt+f
+    sleep 0.3
+    xdotool key x
+    for _ in $(seq 50); do
+        kill -0 $pid 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 $pid 2>/dev/null && fail "$1"
+    return 0
+}
+
+# File > Exit ends the program with its windows.
+exit_through_menu "the editor is still running after File > Exit"
 wait $pid || fail "the editor exited with status $?"
 trap - EXIT
 
@@ -230,8 +240,34 @@ shot pasted.png
     fail "the pasted row is not whole"
 [ "$(pixel pasted.png $((ox + 15)) $((oy + 75)))" = 6892BF ] ||
     fail "the paste reached below the copied row"
-kill $first $second
-wait $first $second 2>/dev/null || true
+
+# A clipboard of 3 MB that another program (xclip) holds: Ctrl+V is refused
+# with a message, and xclip, whose transfer the editor took to its end off
+# the window's thread, still holds the clipboard whole.
+kill $first
+wait $first 2>/dev/null || true
+head -c 2300000 /dev/urandom | base64 -w 76 >big.txt
+xclip -selection clipboard -i big.txt &
+holder=$!
+trap 'kill $second $holder 2>/dev/null || true' EXIT
+for _ in $(seq 50); do
+    xclip -selection clipboard -o -t TARGETS >/dev/null 2>&1 && break
+    sleep 0.1
+done
+xdotool mousemove $((213 + 100)) $((179 + 420)) click 1
+xdotool key ctrl+v
+for _ in $(seq 50); do
+    [ "$(windows)" = 2 ] && break
+    sleep 0.1
+done
+[ "$(windows)" = 2 ] || fail "a paste of 3 MB from another program was not refused with a message"
+xdotool key Return
+sleep 0.5
+[ "$(windows)" = 1 ] || fail "the refusal of a large paste did not close"
+[ "$(timeout 20 xclip -selection clipboard -o | wc -c)" = "$(stat -c %s big.txt)" ] ||
+    fail "after the refused paste, xclip no longer holds the clipboard whole"
+kill $second $holder 2>/dev/null || true
+wait $second $holder 2>/dev/null || true
 trap - EXIT
 rm -rf "$XDG_STATE_HOME"
 start() {
@@ -270,5 +306,48 @@ sleep 0.3
 stop
 start
 [ "$(windows)" = 1 ] || fail "a start after 破棄 still asks"
+stop
+rm -rf "$XDG_STATE_HOME"
+
+# An edit of one stage, then another opened through the file dialog, then
+# File > Exit, which asks nothing (a copy keeps the edits): the next start
+# offers the first stage's edits, and 復元 shows them.
+cp "$stage" first.DAT
+for _ in $(seq 480); do printf '0,0,0,0,0,0\r\n'; done >second.DAT
+"$binary" "$PWD/first.DAT" &
+pid=$!
+trap 'kill -9 $pid 2>/dev/null || true' EXIT
+xdotool search --sync --onlyvisible --name '^OptionDialog$' >/dev/null
+sleep 0.8
+click 345 395 1
+sleep 0.3
+import -window root first.png
+[ "$(pixel first.png $((ox + 345)) $((oy + 395)))" = FFFFFF ] || fail "the edit of first.DAT does not show"
+xdotool mousemove $((213 + 100)) $((179 + 420)) click 1
+xdotool key ctrl+o
+for _ in $(seq 50); do
+    xdotool search --onlyvisible --name 'ファイルを開く' >/dev/null 2>&1 && break
+    sleep 0.1
+done
+sleep 0.3
+xdotool type --delay 2 "$PWD/second.DAT"
+xdotool key Return
+sleep 0.8
+import -window root second-opened.png
+[ "$(pixel second-opened.png $((ox + 15)) $((oy + 65)))" = 6892BF ] ||
+    fail "second.DAT did not open through the file dialog"
+[ "$(windows)" = 1 ] || fail "opening second.DAT asked something"
+exit_through_menu "File > Exit with a copy of the edits did not end the editor"
+wait $pid || true
+trap - EXIT
+start
+[ "$(windows)" = 2 ] || fail "the edits of first.DAT, left by an Open, are not offered"
+xdotool key Return
+sleep 0.5
+import -window root first-restored.png
+[ "$(pixel first-restored.png $((ox + 345)) $((oy + 395)))" = FFFFFF ] ||
+    fail "the restored edits of first.DAT do not show"
+[ "$(pixel first-restored.png $((ox + 15)) $((oy + 65)))" = E0E0E0 ] ||
+    fail "the restored stage is not first.DAT's"
 stop
 echo "smoke: ok"

@@ -1,10 +1,12 @@
 // Feeds the editor and the palette a long run of random user events, undo,
 // redo, the canvas's keys, the drawing tools, mirror painting, the
 // selection's commands, the play settings dialog and the play window's place
-// among them (with the settings file now and then overwritten with noise),
-// and checks after every one that the stage is still whole: every slot 0..479
-// holds six zeros or a brick in its own cell with a hardness from 1 to 30, and
-// the history holds no more than its limit. At the end (and every 10,000 events) the canvas
+// among them (with the settings file now and then overwritten with noise, and
+// the clipboard with up to 1.5 MB of it before a paste), Opens and drops that
+// are offered the unsaved edits that an earlier Open left, and checks after
+// every one that the stage is still whole: every slot 0..479 holds six zeros
+// or a brick in its own cell with a hardness from 1 to 30, and the history
+// holds no more than its limit. At the end (and every 10,000 events) the canvas
 // must equal a fresh redraw of the table. Prints the events per second and
 // the memory in use at the start and the end.
 //
@@ -12,7 +14,7 @@
 //
 // Runs on Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise.
 // Saves and opens go to a temporary folder that is removed at the end, and
-// so do the play settings.
+// so do the play settings and the recovery copies.
 
 #include "Dovrane.h"
 #include "Fonts.h"
@@ -26,6 +28,7 @@
 #include "StageFile.h"
 #include "UiTest.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -33,6 +36,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
@@ -310,14 +314,16 @@ class Soak {
             return "drag left";
         }
         QDropEvent drop(QPointF(at), offered, &data, Qt::LeftButton, Qt::NoModifier);
+        answerOffers();
         QApplication::sendEvent(&w_, &drop);
         QCoreApplication::processEvents(); // the file opens once the drop is over
+        const std::string offer = takeOffer();
         // The picture is refused with one message; nothing else says a word.
         const bool picture = urls.front() == QUrl::fromLocalFile(picture_);
         if (catcher_.texts.size() != (picture ? 1 : 0))
             return "drop told " + std::to_string(catcher_.texts.size()) + " messages: FAIL";
         catcher_.texts.clear();
-        return "drop of " + std::to_string(urls.size()) + " names";
+        return "drop of " + std::to_string(urls.size()) + " names" + offer;
     }
 
     // A key of the keyboard's cell cursor, typed into the canvas.
@@ -370,14 +376,28 @@ class Soak {
     }
 
     // One of the selection's commands from the Edit menu. A paste of a
-    // clipboard without bricks is refused with a message, which is closed.
+    // clipboard without bricks, or of one over 1 MB, is refused with a
+    // message, which is closed. Now and then the clipboard holds noise of up
+    // to 1.5 MB first, as text or in the cells' own form.
     std::string editCommand() {
         static const std::vector<const char*> items{
             "cut", "copy", "paste", "paste", "erase", "flipHorizontal", "copy", "flipVertical"};
         const char* name = pickOf(items);
+        if (std::string(name) == "paste" && pick(10) == 0) {
+            QByteArray noise(static_cast<qsizetype>(pick(1536 * 1024)), '\0');
+            for (char& c : noise)
+                c = static_cast<char>(pick(256));
+            auto* data = new QMimeData;
+            if (pick(2) == 0)
+                data->setText(QString::fromLatin1(noise));
+            else
+                data->setData(QStringLiteral("application/x-dovrane-cells"), noise);
+            QGuiApplication::clipboard()->setMimeData(data);
+        }
         ItemOf(&w_, name)->Action()->trigger();
-        if (std::string(name) == "paste" &&
-            catcher_.texts == QStringList{QStringLiteral("貼り付けられるブロックがありません。")}) {
+        if (std::string(name) == "paste" && catcher_.texts.size() == 1 &&
+            (catcher_.texts[0] == QStringLiteral("貼り付けられるブロックがありません。") ||
+             catcher_.texts[0] == QStringLiteral("貼り付けるデータが大きすぎます。"))) {
             catcher_.texts.clear();
             return "paste refused";
         }
@@ -446,15 +466,33 @@ class Soak {
         }
         const QString name = pickOf(names_);
         ScriptedDialog::script.push_back({Result::Confirmed, name, 0});
+        answerOverwrite();
         w_.save_Click();
-        return "save as " + name.toStdString();
+        return "save as " + name.toStdString() + takeOverwrite();
     }
 
     std::string save() {
         if (w_.CurrentPath().isEmpty())
             ScriptedDialog::script.push_back({Result::Confirmed, pickOf(names_), 0});
+        answerOverwrite();
         w_.Superscription_Click();
-        return "save " + w_.CurrentPath().toStdString();
+        return "save " + w_.CurrentPath().toStdString() + takeOverwrite();
+    }
+
+    // A restored stage whose file was saved since asks before its first
+    // Save over that file: 上書き保存 or キャンセル, either.
+    void answerOverwrite() {
+        catcher_.press =
+            pick(2) == 0 ? QStringLiteral("上書き保存(&S)") : QStringLiteral("キャンセル");
+    }
+    std::string takeOverwrite() {
+        catcher_.press.clear();
+        if (catcher_.texts.isEmpty() ||
+            !catcher_.texts.front().endsWith(QStringLiteral(
+                "は復元したコピーより新しくなっています。上書きすると、その変更は失われます。")))
+            return {};
+        catcher_.texts.removeFirst();
+        return ", asked first";
     }
 
     std::string open() {
@@ -466,8 +504,24 @@ class Soak {
         const QString name =
             pick(6) == 0 ? folder_ + QStringLiteral("/missing.DAT") : pickOf(names_);
         ScriptedDialog::script.push_back({Result::Confirmed, name, 0});
+        answerOffers();
         w_.open_Click();
-        return "open " + name.toStdString();
+        return "open " + name.toStdString() + takeOffer();
+    }
+
+    // An Open of a file whose unsaved edits another stage left (by an Open
+    // before this one) offers them first: 復元 or ファイルを開く, either.
+    void answerOffers() {
+        catcher_.press =
+            pick(2) == 0 ? QStringLiteral("復元(&R)") : QStringLiteral("ファイルを開く(&O)");
+    }
+    std::string takeOffer() {
+        catcher_.press.clear();
+        if (catcher_.texts.isEmpty() || !catcher_.texts.front().contains(
+                                            QStringLiteral("には保存されていない変更があります（")))
+            return {};
+        catcher_.texts.removeFirst();
+        return ", edits of it offered";
     }
 
     // The play settings dialog from the menu: random keys in its fields, then
@@ -668,6 +722,8 @@ int main(int argc, char** argv) {
     QCoreApplication::setOrganizationName(QStringLiteral("Dovrane"));
     QCoreApplication::setApplicationName(QStringLiteral("Dovrane"));
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
+    // And the recovery copies: each run starts without any.
+    qputenv("XDG_STATE_HOME", QFile::encodeName(folder.filePath(QStringLiteral("state"))));
 
     Soak soak(seed, folder.path());
     QCoreApplication::processEvents();

@@ -890,6 +890,43 @@ class TestDovraneStage : public QObject {
         }
     }
 
+    // What is written into without being replaced is checked again once it
+    // is open. A FIFO that stat() saw, swapped for a regular file before the
+    // writer opens it (the swap is made by handing the writer what stat()
+    // said before it), is refused and the file keeps its bytes; a device
+    // that stays itself is written into. A write() that writes nothing is
+    // an error, not a loop.
+    void theOutputWriterChecksWhatItOpened() {
+        const QByteArray out = QFile::encodeName(path(QStringLiteral("out.png")));
+        const QByteArray png = stage::PngSignature + QByteArray(4096, 'p');
+        QCOMPARE(::mkfifo(out.constData(), 0600), 0);
+        struct stat seen {};
+        QCOMPARE(::stat(out.constData(), &seen), 0);
+        QCOMPARE(::unlink(out.constData()), 0);
+        const QByteArray kept("a regular file put in the FIFO's place, longer than nothing");
+        QVERIFY(Write(path(QStringLiteral("out.png")), kept));
+        QCOMPARE(stage::WriteInto(out.toStdString(), png, seen),
+                 QByteArray("it was replaced while it was being opened; nothing was written"));
+        QCOMPARE(Contents(path(QStringLiteral("out.png"))), kept);
+
+        struct stat device {};
+        QCOMPARE(::stat("/dev/null", &device), 0);
+        QCOMPARE(stage::WriteInto("/dev/null", png, device), QByteArray());
+
+        int ends[2];
+        QCOMPARE(::pipe(ends), 0);
+        const auto nothing = [](int, const void*, std::size_t) -> ssize_t { return 0; };
+        QCOMPARE(stage::WriteAllTo(ends[1], png, nothing), EIO);
+        const auto some = [](int fd, const void* bytes, std::size_t n) -> ssize_t {
+            return ::write(fd, bytes, std::min<std::size_t>(n, 7)); // a short write each time
+        };
+        QCOMPARE(stage::WriteAllTo(ends[1], QByteArray("a short write each time"), some), 0);
+        ::close(ends[1]);
+        char back[64] = {};
+        QCOMPARE(::read(ends[0], back, sizeof back), ssize_t(23));
+        ::close(ends[0]);
+    }
+
     // ------------------------------------------------------------ simulate
 
     // Auto play on a small stage: the figures, and the same figures for the

@@ -45,6 +45,12 @@ inline QByteArray ReadAll(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
 }
 
+// The permission bits of what stat() finds at path, or 0.
+inline unsigned ModeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(Native(path).constData(), &st) == 0 ? st.st_mode & 0777 : 0;
+}
+
 inline bool WriteBytes(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();

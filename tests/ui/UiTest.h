@@ -140,9 +140,10 @@ class ScriptedDialog : public CommonDialog {
     }
 };
 
-// Closes every message box that opens while it lives and keeps its text:
-// with the button whose caption is `press` where the box has one (an empty
-// `press`, or "Esc", answers as the Esc key does), else as accepted.
+// Closes every message box that opens while it lives and keeps its text and
+// the format its text is shown in: with the button whose caption is `press`
+// where the box has one (an empty `press`, or "Esc", answers as the Esc key
+// does), else as accepted.
 class MessageCatcher {
   public:
     explicit MessageCatcher(QString pressing = {}) : press(std::move(pressing)) {
@@ -151,6 +152,7 @@ class MessageCatcher {
             if (!box)
                 return;
             texts << box->text();
+            formats << box->textFormat();
             for (QAbstractButton* button : box->buttons())
                 if (button->text() == press) {
                     button->click();
@@ -165,6 +167,7 @@ class MessageCatcher {
     }
     QString press;
     QStringList texts;
+    QList<Qt::TextFormat> formats;
 
   private:
     QTimer timer_;

@@ -290,6 +290,43 @@ class TestFileCommands : public QObject, protected EditorFixture {
         QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
         QCOMPARE(dialog.ShowOpen(), Result::Cancelled);
     }
+
+    // The real dialog's question before it replaces a file shows the file's
+    // name as it is, in Qt's words; No goes back to the dialog.
+    void qtFileDialogAsksBeforeReplacingInPlainText() {
+        const QString name = QStringLiteral("<b>x<b>.DAT");
+        std::ofstream(QFile::encodeName(path(name)).constData()) << "";
+        QtCommonDialog dialog(w.get());
+        dialog.DialogTitle = QStringLiteral("ファイルを保存");
+        dialog.InitDir = dir->path();
+        dialog.Filter = QStringLiteral("データファイル(*.DAT)|*.DAT");
+        QString asked;
+        Qt::TextFormat format = Qt::RichText;
+        bool backInTheDialog = false;
+        QTimer::singleShot(0, [&] {
+            auto* fd = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            QVERIFY(fd);
+            auto* edit = fd->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(edit);
+            QTimer::singleShot(0, [&, fd] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                QVERIFY(box);
+                asked = box->text();
+                format = box->textFormat();
+                box->button(QMessageBox::No)->click();
+                QTimer::singleShot(0, [&, fd] {
+                    backInTheDialog = QApplication::activeModalWidget() == fd;
+                    fd->reject();
+                });
+            });
+            edit->setText(name);
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        QCOMPARE(dialog.ShowSave(), Result::Cancelled);
+        QVERIFY2(asked.startsWith(name), qPrintable(asked));
+        QCOMPARE(format, Qt::PlainText);
+        QVERIFY(backInTheDialog);
+    }
 };
 
 QTEST_MAIN(TestFileCommands)

@@ -226,11 +226,19 @@ class TestSaveFaults : public QObject, protected EditorFixture {
         limit.reset();
         owner.reset();
 
-        QCOMPARE(catcher.texts.size(), 1);
-        QVERIFY(catcher.texts[0].contains(QStringLiteral("保存できませんでした")));
-        QVERIFY(catcher.texts[0].contains(QDir::toNativeSeparators(name)));
-        QVERIFY2(catcher.texts[0].endsWith(QString::fromLocal8Bit(std::strerror(error))),
-                 qPrintable(catcher.texts[0]));
+        // Under the size limit the recovery copy of the edits (some
+        // kilobytes) cannot be written either, which is said too, once.
+        const auto saveTexts = [&catcher] {
+            QStringList texts = catcher.texts;
+            texts.removeIf(
+                [](const QString& t) { return t.startsWith(QStringLiteral("復元用のコピーを")); });
+            return texts;
+        };
+        QCOMPARE(saveTexts().size(), 1);
+        QVERIFY(saveTexts()[0].contains(QStringLiteral("保存できませんでした")));
+        QVERIFY(saveTexts()[0].contains(QDir::toNativeSeparators(name)));
+        QVERIFY2(saveTexts()[0].endsWith(QString::fromLocal8Bit(std::strerror(error))),
+                 qPrintable(saveTexts()[0]));
         QCOMPARE(w->brickTable(), table);
         // Save As keeps the name the stage had until a write succeeds.
         QCOMPARE(w->CurrentPath(), saveAs ? nameBefore : name);
@@ -245,7 +253,7 @@ class TestSaveFaults : public QObject, protected EditorFixture {
         const QString rescue = path(QStringLiteral("rescue.DAT"));
         answer(Result::Confirmed, rescue);
         w->save_Click();
-        QCOMPARE(catcher.texts.size(), 1);
+        QCOMPARE(saveTexts().size(), 1);
         QVERIFY(Contents(rescue) == Text(table));
     }
 

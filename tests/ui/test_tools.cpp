@@ -507,6 +507,48 @@ class TestTools : public QObject, protected EditorFixture {
         QCOMPARE(steps(), 1);
     }
 
+    // A clipboard of more than 1 MB is refused with a message before any of
+    // it is converted or read as stage records: 50 MB of text (a record
+    // first, so that it would paste if it were read), 50 MB in our own form,
+    // and text a byte over 1 MB; one of 1 MB still pastes.
+    void aPasteOfMoreThanAMegabyteIsRefused_data() {
+        QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<qsizetype>("size");
+        QTest::addColumn<bool>("pastes");
+        const QByteArray text = "text/plain", cells = "application/x-dovrane-cells";
+        QTest::newRow("50 MB of text") << text << qsizetype(50 << 20) << false;
+        QTest::newRow("50 MB of cells") << cells << qsizetype(50 << 20) << false;
+        QTest::newRow("text a byte over 1 MB") << text << qsizetype((1 << 20) + 1) << false;
+        QTest::newRow("text of 1 MB") << text << qsizetype(1 << 20) << true;
+    }
+    void aPasteOfMoreThanAMegabyteIsRefused() {
+        QFETCH(QByteArray, format);
+        QFETCH(qsizetype, size);
+        QFETCH(bool, pastes);
+        QByteArray bytes = format == "text/plain" ? QByteArray("5,255,10,30,90,50\n")
+                                                  : QByteArray("dovrane-cells 1\n");
+        bytes.append(size - bytes.size(), ' ');
+        auto* data = new QMimeData;
+        if (format == "text/plain")
+            data->setText(QString::fromLatin1(bytes));
+        else
+            data->setData(QString::fromLatin1(format), bytes);
+        bytes.clear();
+        QGuiApplication::clipboard()->setMimeData(data);
+        MessageCatcher catcher;
+        key(Qt::Key_V, Qt::ControlModifier);
+        if (pastes) {
+            QVERIFY(catcher.texts.isEmpty());
+            canvasKey(Qt::Key_Enter);
+            QCOMPARE(w->brickTable()[static_cast<std::size_t>(SlotOf(3, 5))].Hardness, 5);
+            return;
+        }
+        QCOMPARE(catcher.texts, QStringList{QStringLiteral("貼り付けるデータが大きすぎます。")});
+        tick();
+        QVERIFY(screenIsKeptImage()); // nothing floats
+        QCOMPARE(steps(), 0);
+    }
+
     // While nothing is selected, Ctrl+C opens the palette and Delete erases
     // at the keyboard's cursor, as they always have; with a selection they
     // copy it and empty it. The menu item 色の設定 always opens the palette.

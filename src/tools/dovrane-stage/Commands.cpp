@@ -238,26 +238,42 @@ int StartsWith(const std::string& path, const QByteArray& prefix, bool& starts) 
     return error;
 }
 
-// Writes bytes into what is there, without replacing it: a device, a FIFO.
-int WriteInto(const std::string& path, const QByteArray& bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    int error = 0;
-    for (qsizetype at = 0; at < bytes.size() && error == 0;) {
+} // namespace
+
+int WriteAllTo(int fd, const QByteArray& bytes, WriteCall write) {
+    for (qsizetype at = 0; at < bytes.size();) {
         const ssize_t n =
-            ::write(fd, bytes.constData() + at, static_cast<std::size_t>(bytes.size() - at));
-        if (n < 0 && errno != EINTR)
-            error = errno;
-        else if (n > 0)
-            at += n;
+            write(fd, bytes.constData() + at, static_cast<std::size_t>(bytes.size() - at));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return EIO; // nothing written and no reason given: trying again would loop for ever
+        at += n;
     }
-    if (::close(fd) != 0 && error == 0)
-        error = errno;
-    return error;
+    return 0;
 }
 
-} // namespace
+QByteArray WriteInto(const std::string& path, const QByteArray& bytes, const struct stat& seen) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return SystemReason(errno);
+    // What was opened must be what stat() saw: a regular file put in its
+    // place meanwhile would be written over without being truncated.
+    struct stat opened {};
+    int error = ::fstat(fd, &opened) != 0 ? errno : 0;
+    if (error == 0 && (opened.st_dev != seen.st_dev || opened.st_ino != seen.st_ino ||
+                       S_ISREG(opened.st_mode) || S_ISDIR(opened.st_mode))) {
+        ::close(fd);
+        return "it was replaced while it was being opened; nothing was written";
+    }
+    if (error == 0)
+        error = WriteAllTo(fd, bytes);
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    return error == 0 ? QByteArray() : SystemReason(error);
+}
 
 FileResult WriteOutput(const RenderTarget& target, const QByteArray& png, const QByteArray& ours,
                        const char* what) {
@@ -272,8 +288,8 @@ FileResult WriteOutput(const RenderTarget& target, const QByteArray& png, const 
         if (S_ISDIR(info.st_mode))
             return Failure(target.output, "cannot write: " + SystemReason(EISDIR));
         if (!S_ISREG(info.st_mode)) {
-            if (const int error = WriteInto(path, png))
-                return Failure(target.output, "cannot write: " + SystemReason(error));
+            if (const QByteArray why = WriteInto(path, png, info); !why.isEmpty())
+                return Failure(target.output, "cannot write: " + why);
             return result;
         }
         bool isOurs = false;

@@ -12,7 +12,11 @@
 
 #include <cstdio>
 #include <functional>
+#include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace dovrane::stage {
 
@@ -128,6 +132,15 @@ QImage DifficultyChart(const std::vector<SimulatedStage>& stages);
 // is set. what names the kind of file in messages ("a PNG").
 FileResult WriteOutput(const RenderTarget& target, const QByteArray& bytes, const QByteArray& ours,
                        const char* what);
+// Writes bytes into the device or FIFO that stat() found at path (seen),
+// without replacing it. What is opened must be that same file, and not a
+// regular file or a folder, before anything is written into it. Empty, or
+// the reason it failed.
+QByteArray WriteInto(const std::string& path, const QByteArray& bytes, const struct stat& seen);
+// Writes all of bytes to fd through write: 0, or the error (EIO for a write
+// that writes nothing).
+using WriteCall = ssize_t (*)(int, const void*, std::size_t);
+int WriteAllTo(int fd, const QByteArray& bytes, WriteCall write = ::write);
 inline const QByteArray PngSignature("\x89PNG\r\n\x1A\n", 8);
 
 // The PNG name for a stage file in an output folder: its file name with the
