@@ -230,7 +230,8 @@ void AnalysisWindow::BuildColumns() {
         grid->addWidget(histograms_[std::size_t(c)], RowCount + 1, c + 1);
     }
     if (old) {
-        layout()->replaceWidget(old, figures_);
+        // The layout hands back the item that held the old columns.
+        delete layout()->replaceWidget(old, figures_);
         delete old;
     }
 }
