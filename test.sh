@@ -22,11 +22,15 @@ dovrane_configure "$DOVRANE_ROOT/build/release" -DCMAKE_BUILD_TYPE=Release -DDOV
     -DDOVRANE_WERROR=ON
 cmake --build "$DOVRANE_ROOT/build/release" -j "$jobs"
 
+# The tests' builds keep only line tables as debug information (-g1): enough for the
+# sanitizers' and a crash's stack traces, and a fifth less to compile and link.
 echo "== Tests"
-run_suite "$DOVRANE_ROOT/build/test" -DCMAKE_BUILD_TYPE=Debug -DDOVRANE_BENCH=ON -DDOVRANE_WERROR=ON
+run_suite "$DOVRANE_ROOT/build/test" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+    -DDOVRANE_BENCH=ON -DDOVRANE_WERROR=ON
 
 echo "== Tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$DOVRANE_ROOT/tests/lsan.supp:print_suppressions=0}
-run_suite "$DOVRANE_ROOT/build/asan" -DCMAKE_BUILD_TYPE=Debug -DDOVRANE_SANITIZE=ON -DDOVRANE_WERROR=ON
+run_suite "$DOVRANE_ROOT/build/asan" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+    -DDOVRANE_SANITIZE=ON -DDOVRANE_WERROR=ON
