@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "ColorRamp.h"
+#include "PlayRecordings.h"
 #include "StageRules.h"
 
 #include <QCheckBox>
@@ -163,9 +164,7 @@ class HeatLegend : public QWidget {
 } // namespace
 
 AnalysisWindow::AnalysisWindow(QWidget* owner, AnalysisService& service)
-    : QWidget(owner, Qt::Window), service_(&service), players_(Players().All()),
-      asked_(players_.size(), -1), cells_(players_.size(), std::vector<QLabel*>(RowCount)),
-      headers_(players_.size()), histograms_(players_.size()) {
+    : QWidget(owner, Qt::Window), service_(&service) {
     setObjectName(QStringLiteral("AnalysisWindow"));
     setWindowTitle(QStringLiteral("難易度の分析"));
     // Figures that change never take the keyboard from the editor.
@@ -181,6 +180,45 @@ AnalysisWindow::AnalysisWindow(QWidget* owner, AnalysisService& service)
     status_->setObjectName(QStringLiteral("status"));
     layout->addWidget(status_);
 
+    BuildColumns();
+    layout->addWidget(figures_);
+    fittedNote_ = new QLabel(this);
+    fittedNote_->setObjectName(QStringLiteral("fittedNote"));
+    layout->addWidget(fittedNote_);
+
+    settingsText_ = new QLabel(this);
+    settingsText_->setObjectName(QStringLiteral("settings"));
+    layout->addWidget(settingsText_);
+    progress_ = new QProgressBar(this);
+    progress_->setObjectName(QStringLiteral("progress"));
+    layout->addWidget(progress_);
+
+    showRandom_ = new QCheckBox(QStringLiteral("ランダムも表示する"), this);
+    showRandom_->setObjectName(QStringLiteral("showRandom"));
+    layout->addWidget(showRandom_);
+    connect(showRandom_, &QCheckBox::toggled, this, [this] { Restart(); });
+    heatMap_ = new QCheckBox(QStringLiteral("ヒートマップ"), this);
+    heatMap_->setObjectName(QStringLiteral("heatMap"));
+    layout->addWidget(heatMap_);
+    layout->addWidget(new HeatLegend(this));
+    connect(heatMap_, &QCheckBox::toggled, this, &AnalysisWindow::HeatMapChanged);
+    connect(service_, &AnalysisService::HeatChanged, this, &AnalysisWindow::HeatMapChanged);
+    // The player fitted to recorded play joins the columns, or leaves them.
+    connect(&PlayRecordings::Instance(), &PlayRecordings::FittedChanged, this,
+            &AnalysisWindow::PlayersChanged);
+    ShowFittedNote();
+
+    ShowFigures();
+}
+
+void AnalysisWindow::BuildColumns() {
+    players_ = Players().All();
+    const std::size_t n = players_.size();
+    asked_.assign(n, -1);
+    cells_.assign(n, std::vector<QLabel*>(RowCount));
+    headers_.assign(n, nullptr);
+    histograms_.assign(n, nullptr);
+    QWidget* const old = figures_;
     figures_ = new QWidget(this);
     auto* grid = new QGridLayout(figures_);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -211,27 +249,29 @@ AnalysisWindow::AnalysisWindow(QWidget* owner, AnalysisService& service)
         histograms_[std::size_t(c)]->setObjectName(QStringLiteral("histogram_%1").arg(name));
         grid->addWidget(histograms_[std::size_t(c)], RowCount + 1, c + 1);
     }
-    layout->addWidget(figures_);
+    if (old) {
+        // The layout hands back the item that held the old columns.
+        delete layout()->replaceWidget(old, figures_);
+        delete old;
+    }
+}
 
-    settingsText_ = new QLabel(this);
-    settingsText_->setObjectName(QStringLiteral("settings"));
-    layout->addWidget(settingsText_);
-    progress_ = new QProgressBar(this);
-    progress_->setObjectName(QStringLiteral("progress"));
-    layout->addWidget(progress_);
+void AnalysisWindow::PlayersChanged() {
+    ShowFittedNote();
+    if (Players().All() == players_)
+        return;
+    BuildColumns();
+    Restart();
+}
 
-    showRandom_ = new QCheckBox(QStringLiteral("ランダムも表示する"), this);
-    showRandom_->setObjectName(QStringLiteral("showRandom"));
-    layout->addWidget(showRandom_);
-    connect(showRandom_, &QCheckBox::toggled, this, [this] { Restart(); });
-    heatMap_ = new QCheckBox(QStringLiteral("ヒートマップ"), this);
-    heatMap_->setObjectName(QStringLiteral("heatMap"));
-    layout->addWidget(heatMap_);
-    layout->addWidget(new HeatLegend(this));
-    connect(heatMap_, &QCheckBox::toggled, this, &AnalysisWindow::HeatMapChanged);
-    connect(service_, &AnalysisService::HeatChanged, this, &AnalysisWindow::HeatMapChanged);
-
-    ShowFigures();
+void AnalysisWindow::ShowFittedNote() {
+    const PlayRecordings::FittedState fitted = PlayRecordings::Instance().Fitted();
+    fittedNote_->setVisible(!fitted.player);
+    // Before the recordings were first read, all the minutes are needed.
+    const double more = fitted.minutesNeeded > 0 ? fitted.minutesNeeded : FittedMinutes;
+    fittedNote_->setText(
+        QStringLiteral("記録から推定：試遊であと %1 分プレイすると表示されます")
+            .arg(QString::number(std::ceil(more * 10) / 10, 'f', more < 10 ? 1 : 0)));
 }
 
 // The request's games stop as it goes.

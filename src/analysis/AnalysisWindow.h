@@ -85,11 +85,18 @@ class AnalysisWindow : public QWidget {
     void StopGames();
     void ShowFigures();
     void ShowPlayer(int player, const PlayerFigures* figures);
+    // The columns of the registry's players as they are now, without figures.
+    void BuildColumns();
+    // The registry's players may have changed (the fitted one came or went).
+    void PlayersChanged();
+    // How many more minutes of recorded play the fitted player needs.
+    void ShowFittedNote();
     bool PlayerShown(int player) const;
     int Columns() const { return static_cast<int>(players_.size()); }
 
     QPointer<AnalysisService> service_;
-    // A column each, in the registry's order when the window opened.
+    // A column each, in the registry's order (as it was when the player
+    // fitted to recorded play last came or went).
     std::vector<PlayerRegistry::Entry> players_;
     QTimer* restartTimer_ = nullptr;
     BrickTable table_{};
@@ -106,6 +113,7 @@ class AnalysisWindow : public QWidget {
     QCheckBox* showRandom_ = nullptr;
     QCheckBox* heatMap_ = nullptr;
     QWidget* figures_ = nullptr;
+    QLabel* fittedNote_ = nullptr;
     std::vector<std::vector<QLabel*>> cells_;
     std::vector<QLabel*> headers_;
     std::vector<HistogramView*> histograms_;

@@ -3,18 +3,10 @@
 #include "Game.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <ctime>
-#include <system_error>
 #include <vector>
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace dovrane {
 
@@ -24,9 +16,6 @@ namespace {
 // is FiguresVersion, in the input.
 constexpr std::string_view FirstLine = "dovrane figures 1";
 constexpr std::string_view EntrySuffix = ".figures";
-constexpr std::string_view TemporaryMark = ".tmp-";
-// A temporary file older than this was left by a process that died writing.
-constexpr time_t TemporaryLifeSeconds = 3600;
 
 std::uint64_t Checksum(std::string_view bytes) {
     std::uint64_t h = 14695981039346656037ull;
@@ -63,10 +52,6 @@ void Put(std::string& out, const std::optional<double>& v) {
         Put(out, *v);
     else
         out += '-';
-}
-
-std::string SystemReason(int error) {
-    return std::error_code(error, std::generic_category()).message();
 }
 
 // The bricks the figures per brick are given for, as Summarize gives them:
@@ -177,49 +162,6 @@ bool IsEntryName(std::string_view name) {
                        [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
-bool IsTemporaryName(std::string_view name) {
-    const std::size_t mark = name.find(TemporaryMark);
-    return mark != std::string_view::npos && IsEntryName(name.substr(0, mark));
-}
-
-struct OnDisk {
-    std::string name;
-    std::uint64_t size = 0;
-    timespec used{};
-};
-
-// The entries in the folder; temporary files that a process left behind
-// long ago are removed on the way.
-std::vector<OnDisk> Entries(int folderFd) {
-    std::vector<OnDisk> entries;
-    const int fd = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return entries;
-    DIR* dir = fdopendir(fd);
-    if (!dir) {
-        close(fd);
-        return entries;
-    }
-    const time_t now = time(nullptr);
-    while (const dirent* e = readdir(dir)) {
-        const std::string_view name = e->d_name;
-        const bool entry = IsEntryName(name);
-        if (!entry && !IsTemporaryName(name))
-            continue;
-        struct stat st {};
-        if (fstatat(folderFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
-            continue;
-        if (!entry) {
-            if (now - st.st_mtim.tv_sec > TemporaryLifeSeconds)
-                unlinkat(folderFd, e->d_name, 0);
-            continue;
-        }
-        entries.push_back({std::string(name), static_cast<std::uint64_t>(st.st_size), st.st_mtim});
-    }
-    closedir(dir);
-    return entries;
-}
-
 } // namespace
 
 FiguresRequest::FiguresRequest(const BrickTable& t, const SimulationOptions& o)
@@ -227,6 +169,7 @@ FiguresRequest::FiguresRequest(const BrickTable& t, const SimulationOptions& o)
     options.threads = 0;
     options.stop = nullptr;
     options.progress = nullptr;
+    options.recorded = nullptr;
 }
 
 std::string FiguresInput(const BrickTable& table, const SimulationOptions& options) {
@@ -444,101 +387,26 @@ std::string FigureCache::DefaultFolder() {
 }
 
 FigureCache::FigureCache(std::string folder, std::uint64_t maxBytes)
-    : folder_(std::move(folder)), maxBytes_(maxBytes) {}
+    : path_(folder), folder_(std::move(folder)), maxBytes_(maxBytes) {}
 
-FigureCache::~FigureCache() {
-    if (folderFd_ >= 0)
-        close(folderFd_);
-}
+FigureCache::~FigureCache() = default;
 
 std::string FigureCache::Problem() {
     const std::lock_guard lock(mutex_);
-    Open();
-    return problem_;
-}
-
-bool FigureCache::Open() {
-    if (opened_)
-        return folderFd_ >= 0;
-    opened_ = true;
-    if (folder_.empty() || folder_.front() != '/') {
-        problem_ = "no place for the cache: neither XDG_CACHE_HOME nor HOME is an absolute path";
-        return false;
-    }
-    // The folder and the parents it lacks, as mkdir -p makes them, each
-    // open to its owner only; a parent that is there is left as it is.
-    for (std::size_t at = folder_.find('/', 1);; at = folder_.find('/', at + 1)) {
-        const std::string part = folder_.substr(0, at);
-        if (!part.empty() && part.back() != '/' && mkdir(part.c_str(), 0700) != 0 &&
-            errno != EEXIST) {
-            problem_ = "cannot be made: " + SystemReason(errno);
-            return false;
-        }
-        if (at == std::string::npos)
-            break;
-    }
-    // Opened without following a link, and changed through the descriptor
-    // alone: never a folder that a link points to.
-    const int fd = open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
-        struct stat link {};
-        if (lstat(folder_.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
-            problem_ = "is a symbolic link";
-        else if (error == ENOTDIR || error == ELOOP)
-            problem_ = "is not a folder";
-        else
-            problem_ = "cannot be opened: " + SystemReason(error);
-        return false;
-    }
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode)) {
-        problem_ = "is not a folder";
-        close(fd);
-        return false;
-    }
-    if (st.st_uid != geteuid()) {
-        problem_ = "belongs to another user";
-        close(fd);
-        return false;
-    }
-    if ((st.st_mode & 07777) != 0700 && fchmod(fd, 0700) != 0) {
-        problem_ = "cannot be made private: " + SystemReason(errno);
-        close(fd);
-        return false;
-    }
-    folderFd_ = fd;
-    return true;
+    if (path_.empty())
+        return "no place for the cache: neither XDG_CACHE_HOME nor HOME is an absolute path";
+    return folder_.Problem();
 }
 
 std::optional<PlayerFigures> FigureCache::Find(const FiguresRequest& request) {
     const std::lock_guard lock(mutex_);
-    if (!Open())
-        return std::nullopt;
     const std::string name = Hex(request.hash) + std::string(EntrySuffix);
-    const int fd = openat(folderFd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    const std::optional<std::string> bytes = folder_.Read(name, MaxEntryBytes);
+    if (!bytes)
         return std::nullopt;
-    std::optional<PlayerFigures> figures;
-    struct stat st {};
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
-        static_cast<std::uint64_t>(st.st_size) <= MaxEntryBytes) {
-        std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
-        std::size_t got = 0;
-        while (got < bytes.size()) {
-            const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            got += static_cast<std::size_t>(n);
-        }
-        bytes.resize(got);
-        figures = ParseFiguresEntry(bytes, request);
-        if (figures)
-            futimens(fd, nullptr); // used now: the last to be dropped
-    }
-    close(fd);
+    std::optional<PlayerFigures> figures = ParseFiguresEntry(*bytes, request);
+    if (figures)
+        folder_.Touch(name); // used now: the last to be dropped
     return figures;
 }
 
@@ -556,68 +424,19 @@ bool FigureCache::Store(const FiguresRequest& request, const PlayerFigures& figu
         return fail("the figures are too large for the cache");
 
     const std::lock_guard lock(mutex_);
-    if (!Open())
-        return fail(folder_ + ": " + problem_);
-    const std::string name = Hex(request.hash) + std::string(EntrySuffix);
-    const std::string temporary = name + std::string(TemporaryMark) + std::to_string(getpid()) +
-                                  '-' + std::to_string(++written_);
-    const int fd = openat(folderFd_, temporary.c_str(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return fail(SystemReason(errno));
-    std::size_t done = 0;
-    int error = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            error = n < 0 ? errno : EIO;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (close(fd) != 0 && error == 0)
-        error = errno;
-    if (error == 0 && renameat(folderFd_, temporary.c_str(), folderFd_, name.c_str()) != 0)
-        error = errno;
-    if (error != 0) {
-        unlinkat(folderFd_, temporary.c_str(), 0);
-        return fail(SystemReason(error));
-    }
-    Trim();
+    if (path_.empty())
+        return fail("no place for the cache: neither XDG_CACHE_HOME nor HOME is an absolute path");
+    if (!folder_.Write(Hex(request.hash) + std::string(EntrySuffix), bytes, reason))
+        return false;
+    folder_.Trim(maxBytes_, IsEntryName);
     return true;
-}
-
-void FigureCache::Trim() {
-    std::vector<OnDisk> entries = Entries(folderFd_);
-    std::uint64_t total = 0;
-    for (const OnDisk& e : entries)
-        total += e.size;
-    if (total <= maxBytes_)
-        return;
-    std::sort(entries.begin(), entries.end(), [](const OnDisk& a, const OnDisk& b) {
-        if (a.used.tv_sec != b.used.tv_sec)
-            return a.used.tv_sec < b.used.tv_sec;
-        if (a.used.tv_nsec != b.used.tv_nsec)
-            return a.used.tv_nsec < b.used.tv_nsec;
-        return a.name < b.name;
-    });
-    for (const OnDisk& e : entries) {
-        if (total <= maxBytes_)
-            break;
-        if (unlinkat(folderFd_, e.name.c_str(), 0) == 0 || errno == ENOENT)
-            total -= e.size;
-    }
 }
 
 std::uint64_t FigureCache::SizeOnDisk() {
     const std::lock_guard lock(mutex_);
-    if (!Open())
-        return 0;
     std::uint64_t total = 0;
-    for (const OnDisk& e : Entries(folderFd_))
-        total += e.size;
+    for (const PrivateFolder::File& f : folder_.Files(IsEntryName))
+        total += f.size;
     return total;
 }
 

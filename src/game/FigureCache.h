@@ -15,12 +15,12 @@
 // the figures are stored again.
 //
 // The format and its reader are standard C++; the folder and its files are
-// handled with POSIX calls relative to the folder's descriptor, never
-// through a symbolic link. Safe to use from several threads and processes.
+// a PrivateFolder's. Safe to use from several threads and processes.
 #pragma once
 
 #include "Analysis.h"
 #include "Brick.h"
+#include "PrivateFolder.h"
 #include "Simulate.h"
 
 #include <cstdint>
@@ -77,7 +77,7 @@ class FigureCache {
     FigureCache(const FigureCache&) = delete;
     FigureCache& operator=(const FigureCache&) = delete;
 
-    const std::string& Folder() const { return folder_; }
+    const std::string& Folder() const { return path_; }
     // Empty while the folder can be used; else why not, as one line: it
     // could not be made, it is a symbolic link or not a folder, it belongs
     // to someone else. The cache then finds and stores nothing.
@@ -95,16 +95,10 @@ class FigureCache {
     std::uint64_t SizeOnDisk();
 
   private:
-    bool Open(); // with mutex_ held
-    void Trim(); // with mutex_ held
-
     std::mutex mutex_;
-    std::string folder_;
+    std::string path_;
+    PrivateFolder folder_; // guarded by mutex_
     std::uint64_t maxBytes_;
-    bool opened_ = false;
-    int folderFd_ = -1;
-    std::string problem_;
-    std::uint64_t written_ = 0; // temporary files written, for their names
 };
 
 } // namespace dovrane

@@ -176,6 +176,7 @@ bool Game::launch(double degrees) {
     if (!ball_.waiting || over() || !std::isfinite(degrees))
         return false;
     const double a = std::clamp(degrees, -MaxAngleDegrees, MaxAngleDegrees);
+    launchDegrees_ = a;
     ball_.dx = GameSinDegrees(a);
     ball_.dy = -GameCosDegrees(a);
     ball_.waiting = false;
@@ -258,10 +259,17 @@ void Game::step() {
     if (over())
         return;
     PlayerMove move;
-    if (player_) {
+    if (player_)
         move = player_->move(view(), random_);
-        setPaddleTarget(move.paddleTarget);
-    }
+    else
+        move.paddleTarget = paddleTarget_;
+    step(move);
+}
+
+void Game::step(const PlayerMove& move) {
+    if (over())
+        return;
+    setPaddleTarget(move.paddleTarget);
     movePaddle();
     if (ball_.waiting) {
         placeBallOnPaddle();

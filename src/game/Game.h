@@ -129,6 +129,14 @@ struct GameStats {
     double seconds() const;
 };
 
+// The version of the game's physics, its players and the figures' code:
+// raised whenever the same stage, rules, player and seeds can give another
+// trajectory or another figure, so that figures kept from before
+// (FigureCache.h) are never shown and recordings of another
+// physics (Recording.h) are not played again. The pinned figures of the game's tests
+// name it.
+inline constexpr int FiguresVersion = 1;
+
 struct GameOptions {
     // Seeds the game's generator: the players' draws and the angles of
     // launch() without an angle.
@@ -185,6 +193,10 @@ class Game {
     // Launches at an angle drawn from the game's generator, uniform in
     // [-70, 70).
     bool launch();
+    // The angle of the last launch from straight up, in degrees, as it was
+    // taken (clamped to +-70): launch(launchDegrees()) sends a ball off
+    // exactly as that launch did. 0 before the first.
+    double launchDegrees() const { return launchDegrees_; }
 
     // Puts the ball at (x, y), moving along (dx, dy) (made a unit vector and
     // taken as it is, however flat, until its next contact): for tests, and
@@ -199,6 +211,9 @@ class Game {
     // Far targets just move it to the wall. Refused (false) for not a number
     // and infinities. A player overrides the target at every step.
     bool setPaddleTarget(double centreX);
+    // Where the paddle's centre is heading: the last target set, by the
+    // caller or by the player's last move.
+    double paddleTarget() const { return paddleTarget_; }
 
     // Who moves the paddle from the next step on; empty: the caller. A new
     // player (other parameters than now) starts afresh from the game as it
@@ -220,6 +235,12 @@ class Game {
     // waiting ball rides on it (or is launched), a moving ball travels its
     // distance. Does nothing once the game is over.
     void step();
+    // One step with a move given as a player would make it (the player, if
+    // any, is not asked): the paddle heads for move.paddleTarget at the
+    // speed step() would move it, and a waiting ball rides on it and is then
+    // launched if move.launch is set. So a recorded game plays again step
+    // for step.
+    void step(const PlayerMove& move);
 
     // Cleared, over for want of balls, or nothing to play: step() does
     // nothing any more.
@@ -277,6 +298,7 @@ class Game {
 
     double paddleX_ = 0;
     double paddleTarget_ = 0; // of the centre
+    double launchDegrees_ = 0;
     Ball ball_;
     GameStats stats_;
 };

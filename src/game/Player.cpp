@@ -10,8 +10,6 @@ namespace dovrane {
 namespace {
 
 constexpr double HalfBall = GameField::BallSize / 2.0;
-// Where the ball's centre is when the ball touches the paddle's top.
-constexpr double PaddleLineY = GameField::PaddleTop - HalfBall;
 // The ball's centre runs between these across the field.
 constexpr double CentreMinX = HalfBall;
 constexpr double CentreMaxX = GameField::Width - HalfBall;
@@ -30,8 +28,9 @@ double Triangular(SplitMix64& random) {
     return random.uniform(0, 1) + random.uniform(0, 1) - 1;
 }
 
-// Where a centre moving freely reaches x = raw, bounced between the walls.
-double Fold(double raw) {
+} // namespace
+
+double FoldAcrossField(double raw) {
     constexpr double span = CentreMaxX - CentreMinX;
     const double u = raw - CentreMinX;
     double m = u - 2 * span * std::floor(u / (2 * span));
@@ -40,14 +39,10 @@ double Fold(double raw) {
     return CentreMinX + std::clamp(m, 0.0, span);
 }
 
-// The brick to aim at from a ball centred at x: the lowest one standing, of
-// equally low ones the nearest across (the lowest in slot order on a tie).
-// -1 when none stands.
-int AimBrick(const GameView& game, double x) {
+int LowestBrick(const std::vector<PlayBrick>& bricks, double x) {
     int best = -1;
     int bestBottom = 0;
     double bestDistance = 0;
-    const auto& bricks = game.bricks;
     for (std::size_t i = 0; i < bricks.size(); ++i) {
         const PlayBrick& b = bricks[i];
         if (b.hardness == 0)
@@ -63,16 +58,11 @@ int AimBrick(const GameView& game, double x) {
     return best;
 }
 
-// The angle from straight up (degrees) of the way from a ball centred at
-// (x, PaddleLineY) to the underside of the brick, where the ball's top
-// touches its bottom face in the middle.
-double AngleTo(const PlayBrick& brick, double x) {
+double AngleToBrick(const PlayBrick& brick, double x) {
     const double tx = (brick.box.left + brick.box.right) / 2.0;
     const double ty = brick.box.bottom + HalfBall;
     return GameAtanDegrees((tx - x) / (PaddleLineY - ty));
 }
-
-} // namespace
 
 std::string PlayerProblem(const PlayerParameters& p) {
     constexpr double MaxSeconds = 10, MaxPx = 1000;
@@ -161,7 +151,7 @@ void Player::look(const GameView& game, SplitMix64& random) {
     }
     const PlayerParameters& p = parameters_;
     const double path = (PaddleLineY - cy) / ball.dy;
-    const double land = Fold(cx + ball.dx * path);
+    const double land = FoldAcrossField(cx + ball.dx * path);
     const double bound =
         p.predictionErrorPx + p.predictionErrorPerPx * path * game.ballSpeed / PlayerReferenceSpeed;
     const double believed = land + bound * Triangular(random);
@@ -169,9 +159,10 @@ void Player::look(const GameView& game, SplitMix64& random) {
     const double half = game.paddleWidth / 2;
     double offset = 0; // of the ball's centre from the paddle's, as meant
     if (aimBrick_ < 0 || game.bricks[static_cast<std::size_t>(aimBrick_)].hardness == 0)
-        aimBrick_ = AimBrick(game, believed);
+        aimBrick_ = LowestBrick(game.bricks, believed);
     if (aimBrick_ >= 0) {
-        const double degrees = AngleTo(game.bricks[static_cast<std::size_t>(aimBrick_)], believed);
+        const double degrees =
+            AngleToBrick(game.bricks[static_cast<std::size_t>(aimBrick_)], believed);
         offset = std::clamp(degrees / GameField::MaxAngleDegrees, -p.maxAimOffset, p.maxAimOffset) *
                  half;
     }
@@ -183,12 +174,12 @@ void Player::look(const GameView& game, SplitMix64& random) {
 double Player::launchAngle(const GameView& game, SplitMix64& random) {
     const PlayerParameters& p = parameters_;
     const double x = game.paddleX + game.paddleWidth / 2;
-    const int brick = AimBrick(game, x);
+    const int brick = LowestBrick(game.bricks, x);
     const double limit = p.maxAimOffset * GameField::MaxAngleDegrees;
     double degrees = 0;
     if (brick >= 0)
-        degrees =
-            std::clamp(AngleTo(game.bricks[static_cast<std::size_t>(brick)], x), -limit, limit);
+        degrees = std::clamp(AngleToBrick(game.bricks[static_cast<std::size_t>(brick)], x), -limit,
+                             limit);
     // The hand's error, turned into degrees as the paddle rule turns an
     // offset on the paddle.
     const double error =

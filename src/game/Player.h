@@ -37,6 +37,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace dovrane {
 
@@ -118,6 +119,21 @@ inline constexpr PlayerParameters CasualParameters{
 
 // The ball's speed at which the prediction error is as given above.
 inline constexpr double PlayerReferenceSpeed = 300;
+
+// Where the ball's centre is when the ball touches the paddle's top.
+inline constexpr double PaddleLineY = GameField::PaddleTop - GameField::BallSize / 2.0;
+
+// Where a ball's centre that would reach x = raw on an open field reaches
+// it between the side walls, bouncing off them.
+double FoldAcrossField(double raw);
+// The brick a person aims at from a ball centred at x: the lowest one
+// standing, of equally low ones the nearest across (the first in slot order
+// on a tie). -1 when none stands.
+int LowestBrick(const std::vector<PlayBrick>& bricks, double x);
+// The angle from straight up (degrees) of the way from a ball centred at
+// (x, PaddleLineY) to the underside of the brick, where the ball's top
+// touches its bottom face in the middle.
+double AngleToBrick(const PlayBrick& brick, double x);
 
 // What a player does before one step.
 struct PlayerMove {

@@ -138,6 +138,26 @@ std::string PlayerRegistry::Add(PlayerRecord record) {
     return {};
 }
 
+std::string PlayerRegistry::Put(PlayerRecord record) {
+    if (std::string problem = PlayerRecordProblem(record); !problem.empty())
+        return problem;
+    {
+        const std::lock_guard lock(mutex_);
+        for (Entry& e : records_)
+            if (e->key == record.key && e->forComparison == record.forComparison) {
+                e = std::make_shared<const PlayerRecord>(std::move(record));
+                return {};
+            }
+    }
+    Remove(record.key);
+    return Add(std::move(record));
+}
+
+bool PlayerRegistry::Remove(std::string_view key) {
+    const std::lock_guard lock(mutex_);
+    return std::erase_if(records_, [key](const Entry& e) { return e->key == key; }) > 0;
+}
+
 PlayerRegistry& Players() {
     static PlayerRegistry registry;
     return registry;

@@ -78,6 +78,12 @@ class PlayerRegistry {
     // kept for comparison). Empty on success; else why it was refused: a
     // record that PlayerRecordProblem refuses, or a key already taken.
     std::string Add(PlayerRecord record);
+    // Adds the player, or puts it in place of the one of its key (where that
+    // one stood). Empty on success; else why the record was refused.
+    std::string Put(PlayerRecord record);
+    // Takes out the player of that key, if there is one (a built-in one
+    // too); true when one was taken out.
+    bool Remove(std::string_view key);
 
   private:
     mutable std::mutex mutex_; // guards records_: players may be added while games run

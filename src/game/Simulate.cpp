@@ -2,6 +2,7 @@
 
 #include "Game.h"
 #include "Random.h"
+#include "Recording.h"
 
 #include <algorithm>
 #include <atomic>
@@ -83,15 +84,22 @@ RunResult PlayRun(const BrickTable& table, const SimulationOptions& options, int
     std::int64_t lastTenthStart = lastTenthFrom <= 0 ? 0 : -1;
     const std::int64_t stepLimit = StepLimit(options);
     const std::atomic<bool>* stop = options.stop;
+    std::optional<GameRecorder> recorder;
+    if (options.recorded)
+        recorder.emplace(table, game, options.player.parameters.paddleSpeed, options.player.key);
     while (!game.over() && s.steps < stepLimit) {
         if (stop && stop->load(std::memory_order_relaxed)) {
             r.stopped = true;
             break;
         }
         game.step();
+        if (recorder)
+            recorder->Stepped(game);
         if (lastTenthStart < 0 && s.hits >= lastTenthFrom)
             lastTenthStart = s.steps;
     }
+    if (recorder)
+        options.recorded(index, recorder->Finish());
     r.cleared = s.cleared;
     r.gameOver = s.gameOver;
     r.steps = s.steps;

@@ -23,13 +23,6 @@
 
 namespace dovrane {
 
-// The version of the game's physics, its players and the figures' code:
-// raised whenever the same stage, rules, player and seeds can give another
-// trajectory or another figure, so that figures kept from before
-// (FigureCache.h) are never shown. The pinned figures of the game's tests
-// name it.
-inline constexpr int FiguresVersion = 1;
-
 // The longest time limit, in seconds of game time: about 116 days, so that
 // the steps of a run fit 32 bits.
 inline constexpr double MaxTimeLimitSeconds = 1e7;
@@ -55,6 +48,10 @@ struct SimulationOptions {
     // so far and the runs to play, from whichever thread played it, one call
     // at a time.
     std::function<void(int done, int total)> progress;
+    // When set, each run is recorded (Recording.h) and its recording handed
+    // over when it ends, with the run's index, from whichever thread played
+    // it, perhaps at the same time as others.
+    std::function<void(int index, std::string recording)> recorded;
 };
 
 // One run.

@@ -1,13 +1,17 @@
 #include "PlaySettingsDialog.h"
 
+#include "PlayRecordings.h"
 #include "SetRulesNote.h"
 #include "StageRules.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -76,6 +80,19 @@ PlaySettingsDialog::PlaySettingsDialog(QWidget* owner, const QString& stagePath)
         new QLabel(QStringLiteral("変更は次の試遊（F5 や R でのやり直し）から使われます。"), this);
     note->setWordWrap(true);
 
+    // The person's own games, recorded for a player fitted to them.
+    record_ = new QCheckBox(QStringLiteral("プレイを記録する"), this);
+    record_->setObjectName(QStringLiteral("record"));
+    record_->setChecked(ReadRecordPlays());
+    clearRecordings_ = new QPushButton(QStringLiteral("記録を消去..."), this);
+    clearRecordings_->setObjectName(QStringLiteral("clearRecordings"));
+    clearRecordings_->setAutoDefault(false);
+    connect(clearRecordings_, &QPushButton::clicked, this, &PlaySettingsDialog::ClearRecordings);
+    auto* recording = new QHBoxLayout;
+    recording->addWidget(record_);
+    recording->addStretch();
+    recording->addWidget(clearRecordings_);
+
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->setObjectName(QStringLiteral("buttons"));
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
@@ -86,6 +103,7 @@ PlaySettingsDialog::PlaySettingsDialog(QWidget* owner, const QString& stagePath)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(note);
+    layout->addLayout(recording);
     layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
@@ -168,7 +186,26 @@ void PlaySettingsDialog::accept() {
         WritePlaySettings(Settings());
     if (setRules_ && setRules_->OffersOwn())
         ChooseOwnRules(stagePath_, setRules_->OwnChosen());
+    WriteRecordPlays(record_->isChecked());
     QDialog::accept();
+}
+
+void PlaySettingsDialog::ClearRecordings() {
+    PlayRecordings& recordings = PlayRecordings::Instance();
+    const PlayRecordings::Summary held = recordings.Summarize();
+    QMessageBox question(QMessageBox::Question, QStringLiteral("Dovrane"),
+                         QStringLiteral("記録したプレイ（%1 件、%2 分）をすべて消去しますか？")
+                             .arg(held.games)
+                             .arg(QString::number(held.minutes, 'f', held.minutes < 10 ? 1 : 0)),
+                         QMessageBox::NoButton, this);
+    question.setObjectName(QStringLiteral("clearRecordingsQuestion"));
+    QPushButton* clear =
+        question.addButton(QStringLiteral("消去(&D)"), QMessageBox::DestructiveRole);
+    question.setDefaultButton(
+        question.addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole));
+    question.exec();
+    if (question.clickedButton() == clear)
+        recordings.Clear();
 }
 
 } // namespace dovrane

@@ -8,7 +8,9 @@
 #include <QDialog>
 #include <QString>
 
+class QCheckBox;
 class QComboBox;
+class QPushButton;
 class QDoubleSpinBox;
 class QSpinBox;
 
@@ -18,7 +20,9 @@ class SetRulesNote;
 
 // "試遊の設定": a preset or custom values, stored on OK. For a stage whose
 // folder's dovrane-set.json gives rules (StageRules.h), it shows those,
-// read-only, and a box to keep one's own for the folder instead.
+// read-only, and a box to keep one's own for the folder instead. Also
+// whether the play window records a person's games (プレイを記録する), and
+// 記録を消去..., which removes every recorded play once the person says so.
 class PlaySettingsDialog : public QDialog {
     Q_OBJECT
   public:
@@ -41,6 +45,10 @@ class PlaySettingsDialog : public QDialog {
     // choice of the box, then closes.
     void accept() override;
 
+    // 記録を消去...: asks, naming the plays and their minutes, and removes
+    // them on 消去.
+    void ClearRecordings();
+
   private:
     void ChoiceChosen(int index);
     void FieldChanged();
@@ -59,6 +67,8 @@ class PlaySettingsDialog : public QDialog {
     GameSettings setSettings_;         // the set file's rules
     GameSettings own_;                 // one's own, while the set's are shown
     bool fixed_ = false;               // the set file's rules are shown
+    QCheckBox* record_ = nullptr;
+    QPushButton* clearRecordings_ = nullptr;
 };
 
 } // namespace dovrane

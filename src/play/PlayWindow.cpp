@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "Colors.h"
+#include "PlayRecordings.h"
 #include "StageRender.h"
 #include "StageRules.h"
 
@@ -63,9 +64,18 @@ PlayWindow::PlayWindow(QWidget* owner, StageSource source, PathSource path)
     Restart();
 }
 
-PlayWindow::~PlayWindow() = default;
+PlayWindow::~PlayWindow() {
+    KeepRecording();
+}
+
+void PlayWindow::KeepRecording() {
+    if (std::optional<std::string> recording = session_->TakeRecording())
+        PlayRecordings::Instance().Save(std::move(*recording));
+}
 
 void PlayWindow::Restart() {
+    if (session_)
+        KeepRecording();
     GameOptions options;
     options.seed = QRandomGenerator::global()->generate64();
     // The mouse puts the paddle where it points; the keys move it at
@@ -75,20 +85,19 @@ void PlayWindow::Restart() {
     options.settings = RulesForStage(path_ ? path_() : QString()).settings;
     options.player = ParametersOf(player_);
     options.speedFactor = speedFactor_;
-    game_ = std::make_unique<Game>(source_(), options);
+    session_ = std::make_unique<PlaySession>(source_(), options, ReadRecordPlays());
     paused_ = false;
-    pending_ = 0;
     UpdateAnimation();
     update();
 }
 
 void PlayWindow::SetSpeedFactor(double factor) {
     speedFactor_ = factor;
-    game_->setSpeedFactor(factor);
+    session_->game().setSpeedFactor(factor);
 }
 
 QString PlayWindow::StatusText() const {
-    const GameStats& s = game_->stats();
+    const GameStats& s = CurrentGame().stats();
     if (s.cleared)
         return QStringLiteral("クリア！ 時間 %1　ヒット %2　ミス %3")
             .arg(QString::fromStdString(GameClock(s.seconds())))
@@ -104,7 +113,7 @@ QString PlayWindow::StatusText() const {
                        .arg(s.hits)
                        .arg(QString::fromStdString(GameClock(s.seconds())))
                        .arg(s.livesLost);
-    if (const std::optional<int> balls = game_->ballsLeft())
+    if (const std::optional<int> balls = CurrentGame().ballsLeft())
         line += QStringLiteral("　残りボール %1").arg(*balls);
     if (FastForward() > 1)
         line += QStringLiteral("　%1倍速").arg(FastForward());
@@ -113,14 +122,14 @@ QString PlayWindow::StatusText() const {
 
 QString PlayWindow::HintText() const {
     // Over for want of balls, only starting again and closing are left.
-    if (game_->stats().gameOver)
+    if (CurrentGame().stats().gameOver)
         return QStringLiteral("R かクリックでもう一度　Esc 閉じる");
     QString state;
     if (paused_)
         state = QStringLiteral("一時停止中　");
     else if (player_)
         state = QStringLiteral("自動プレイ中　");
-    else if (game_->ball().waiting && !game_->over())
+    else if (CurrentGame().ball().waiting && !CurrentGame().over())
         state = QStringLiteral("スペースで発射　");
     return state + QStringLiteral("P 一時停止　A 自動　R やり直し　Esc 閉じる");
 }
@@ -129,7 +138,7 @@ void PlayWindow::paintEvent(QPaintEvent* /*event*/) {
     QPainter p(this);
     p.fillRect(0, 0, Game::FieldWidth, Game::FieldHeight, ToQColor(StageBackColor));
     // Each brick that is left, with what is left of its hardness on it.
-    for (const PlayBrick& b : game_->bricks()) {
+    for (const PlayBrick& b : CurrentGame().bricks()) {
         if (b.hardness == 0)
             continue;
         const QRect box(b.box.left, b.box.top, b.box.right - b.box.left, b.box.bottom - b.box.top);
@@ -141,10 +150,11 @@ void PlayWindow::paintEvent(QPaintEvent* /*event*/) {
                                        static_cast<int>(x2 - x1 + 1), 1, digits);
                         });
     }
-    p.fillRect(QRectF(game_->paddleX(), Game::PaddleTop, game_->paddleWidth(), Game::PaddleHeight),
+    p.fillRect(QRectF(CurrentGame().paddleX(), Game::PaddleTop, CurrentGame().paddleWidth(),
+                      Game::PaddleHeight),
                ToQColor(PaddleColor));
-    const Game::Ball& ball = game_->ball();
-    if (game_->stats().gameOver) {
+    const Game::Ball& ball = CurrentGame().ball();
+    if (CurrentGame().stats().gameOver) {
         // No ball is left to draw; the word stands below the bricks.
         QFont big = font();
         big.setPixelSize(24);
@@ -185,9 +195,9 @@ void PlayWindow::paintEvent(QPaintEvent* /*event*/) {
 }
 
 void PlayWindow::Launch() {
-    if (paused_ || player_ || !game_->ball().waiting)
+    if (paused_ || player_ || !session_->game().ball().waiting)
         return;
-    game_->launch();
+    session_->Launch();
     UpdateAnimation();
 }
 
@@ -203,7 +213,7 @@ void PlayWindow::keyPressEvent(QKeyEvent* event) {
         break;
     case Qt::Key_A:
         player_ = NextPlayer(player_);
-        game_->setPlayer(ParametersOf(player_));
+        session_->game().setPlayer(ParametersOf(player_));
         UpdateTitle();
         UpdateAnimation();
         update();
@@ -235,7 +245,7 @@ void PlayWindow::keyReleaseEvent(QKeyEvent* event) {
         return;
     if (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right) {
         (event->key() == Qt::Key_Left ? leftHeld_ : rightHeld_) = false;
-        game_->setPaddleTarget(game_->paddleX() + game_->paddleWidth() / 2);
+        session_->PointTo(CurrentGame().paddleX() + CurrentGame().paddleWidth() / 2);
         UpdateAnimation();
     }
 }
@@ -244,10 +254,10 @@ void PlayWindow::mouseMoveEvent(QMouseEvent* event) {
     // The pointer passing over a window in the background moves nothing.
     if (paused_ || player_ || !isActiveWindow())
         return;
-    game_->setPaddleTarget(event->position().x());
+    session_->PointTo(event->position().x());
     if (!frames_.isActive()) {
         // The ball waits: one step moves the paddle (and the ball on it).
-        game_->step();
+        session_->Step();
         update();
     }
 }
@@ -258,7 +268,7 @@ void PlayWindow::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !isActiveWindow() ||
         (activated_.isValid() && activated_.elapsed() < ActivationGrace))
         return;
-    if (game_->stats().gameOver)
+    if (CurrentGame().stats().gameOver)
         Restart();
     else
         Launch();
@@ -291,11 +301,12 @@ void PlayWindow::UpdateTitle() {
 }
 
 void PlayWindow::UpdateAnimation() {
-    const bool moving = !game_->over() && (!game_->ball().waiting || player_ || PaddleKeysHeld());
+    const bool moving =
+        !CurrentGame().over() && (!CurrentGame().ball().waiting || player_ || PaddleKeysHeld());
     const bool run = moving && !paused_ && isVisible() && isActiveWindow();
     if (run && !frames_.isActive()) {
         clock_.start();
-        pending_ = 0;
+        session_->ResetClock();
         frames_.start();
     } else if (!run) {
         frames_.stop();
@@ -303,19 +314,13 @@ void PlayWindow::UpdateAnimation() {
 }
 
 void PlayWindow::NextFrame() {
-    // At most a tenth of a second at once, so that a stall is not caught up;
-    // fast forward plays that many times as much game time.
-    pending_ += std::min(static_cast<double>(clock_.nsecsElapsed()) / 1e9, 0.1) * FastForward();
+    // Fast forward plays that many times as much game time.
+    const double seconds = static_cast<double>(clock_.nsecsElapsed()) / 1e9;
     clock_.restart();
-    const double step = Game::StepSeconds;
-    while (pending_ >= step) {
-        if (PaddleKeysHeld()) {
-            const double centre = game_->paddleX() + game_->paddleWidth() / 2;
-            game_->setPaddleTarget(centre + (rightHeld_ ? 1 : -1) * KeySpeed * speedFactor_ * step);
-        }
-        game_->step();
-        pending_ -= step;
-    }
+    session_->Frame(seconds, FastForward(), PaddleKeysHeld() ? (rightHeld_ ? 1 : -1) : 0);
+    // A game that ended is kept at once, not when the next one starts.
+    if (CurrentGame().over())
+        KeepRecording();
     update();
     UpdateAnimation();
 }

@@ -5,11 +5,14 @@
 // Fast forward takes more game steps per frame: the same game, sooner. The
 // rules (ball speed, paddle width, balls) come from the play settings
 // (PlaySettingsDialog.h) at each start. When the last ball falls the game is
-// over; R or a click starts again.
+// over; R or a click starts again. A person's own games are recorded
+// (PlayRecordings.h) unless the settings say not to: each is handed over
+// when it ends, when the window starts again and when it closes.
 #pragma once
 
 #include "Brick.h"
 #include "Game.h"
+#include "PlaySession.h"
 #include "PlayerRegistry.h"
 
 #include <QElapsedTimer>
@@ -26,8 +29,8 @@ namespace dovrane {
 class PlayWindow : public QWidget {
     Q_OBJECT
   public:
-    static constexpr int StatusHeight = 40; // two lines under the field
-    static constexpr double KeySpeed = 420; // px/s of the paddle with Left or Right held
+    static constexpr int StatusHeight = 40;                   // two lines under the field
+    static constexpr double KeySpeed = PlaySession::KeySpeed; // px/s with Left or Right held
     // ms after the window becomes active in which a press does not launch.
     static constexpr qint64 ActivationGrace = 300;
 
@@ -50,7 +53,9 @@ class PlayWindow : public QWidget {
     // settings' speed. Kept for later games.
     void SetSpeedFactor(double factor);
 
-    const Game& CurrentGame() const { return *game_; }
+    const Game& CurrentGame() const { return session_->game(); }
+    // The game is being recorded.
+    bool Recording() const { return session_->Recording(); }
     bool Paused() const { return paused_; }
     // Who plays by itself; null: the user. A cycles through off and the
     // registry's players in its order (expert, casual, random). A player
@@ -85,14 +90,15 @@ class PlayWindow : public QWidget {
     // The title names the player and the fast forward, if any.
     void UpdateTitle();
     bool PaddleKeysHeld() const { return leftHeld_ != rightHeld_; }
+    // Hands the game's recording, if there is one, over to be kept.
+    void KeepRecording();
 
     StageSource source_;
     PathSource path_;
-    std::unique_ptr<Game> game_;
+    std::unique_ptr<PlaySession> session_;
     QTimer frames_;
     QElapsedTimer clock_;
     QElapsedTimer activated_; // since the window last became active
-    double pending_ = 0;      // game time not yet stepped, in seconds
     bool paused_ = false;
     PlayerRegistry::Entry player_;
     std::size_t fastForward_ = 0; // into FastForwards

@@ -4,6 +4,7 @@
 #include "FigureCache.h"
 #include "FiguresSeed.h"
 #include "Stages.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,9 @@
 
 using namespace dovrane;
 using dovrane::test::BrickAt;
+using dovrane::test::ModeOf;
+using dovrane::test::TempFolder;
+using dovrane::test::Write;
 
 namespace {
 
@@ -90,35 +94,10 @@ std::string Replaced(std::string s, const std::string& from, const std::string& 
 }
 
 // A folder of its own under /tmp, removed with all it holds.
-class TempFolder {
-  public:
-    TempFolder() {
-        char name[] = "/tmp/dovrane-cache-test-XXXXXX";
-        path_ = mkdtemp(name) ? name : "";
-    }
-    ~TempFolder() {
-        if (!path_.empty())
-            std::system(("rm -rf '" + path_ + "'").c_str());
-    }
-    const std::string& path() const { return path_; }
-
-  private:
-    std::string path_;
-};
-
-mode_t ModeOf(const std::string& path) {
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
-}
-
 std::string EntryPath(const FigureCache& cache, const FiguresRequest& request) {
     char hex[17];
     std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(request.hash));
     return cache.Folder() + "/" + hex + ".figures";
-}
-
-void Write(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
 } // namespace

@@ -1096,6 +1096,113 @@ class TestDovraneStage : public QObject {
         QVERIFY(random.out.startsWith("corner.DAT: 2 runs, random player, normal preset"));
     }
 
+    // A team's loop: simulate --record writes a player's games, fit makes a
+    // player file of them, and simulate --player-file plays it, one row per
+    // file. Broken recordings and player files are refused by name and line.
+    void fitAndPlayerFiles() {
+        QList<QPair<int, QByteArray>> wall;
+        for (int k = 24; k < 60; ++k)
+            wall.append({k, Placed(k, 30)});
+        file(QStringLiteral("wall.DAT"), StageText(wall));
+        const ToolRun recorded = RunTool({QStringLiteral("simulate"), QStringLiteral("--runs"),
+                                          QStringLiteral("2"), QStringLiteral("--time-limit"),
+                                          QStringLiteral("200"), QStringLiteral("--balls"),
+                                          QStringLiteral("unlimited"), QStringLiteral("--record"),
+                                          QStringLiteral("plays"), QStringLiteral("wall.DAT")},
+                                         dir->path());
+        QCOMPARE(recorded.status, 0);
+        QCOMPARE(Entries(path(QStringLiteral("plays"))),
+                 (QStringList{QStringLiteral("wall-casual-0001.play"),
+                              QStringLiteral("wall-casual-0002.play")}));
+
+        const ToolRun fit =
+            RunTool({QStringLiteral("fit"), QStringLiteral("plays"), QStringLiteral("--resamples"),
+                     QStringLiteral("20"), QStringLiteral("-o"), QStringLiteral("anna.json")},
+                    dir->path());
+        QCOMPARE(fit.status, 0);
+        QVERIFY2(fit.out.startsWith("fitted to 2 games, "), fit.out.constData());
+        QVERIFY2(QString::fromUtf8(fit.out).contains(QRegularExpression(
+                     QStringLiteral("\n  reactionSeconds +0\\.[23][0-9]* \\(90% interval "))),
+                 fit.out.constData());
+        const QJsonObject anna = QJsonDocument::fromJson(Contents(path("anna.json"))).object();
+        QCOMPARE(anna.value(QStringLiteral("name")).toString(), QStringLiteral("anna"));
+        QCOMPARE(anna.value(QStringLiteral("games")).toInt(), 2);
+        const double reaction = anna.value(QStringLiteral("parameters"))
+                                    .toObject()
+                                    .value(QStringLiteral("reactionSeconds"))
+                                    .toDouble();
+        QVERIFY2(std::abs(reaction - CasualParameters.reactionSeconds) < 0.03,
+                 QByteArray::number(reaction).constData());
+        const QJsonArray bounds = anna.value(QStringLiteral("intervals"))
+                                      .toObject()
+                                      .value(QStringLiteral("reactionSeconds"))
+                                      .toArray();
+        QVERIFY(bounds.size() == 2 && bounds[0].toDouble() <= reaction &&
+                reaction <= bounds[1].toDouble());
+
+        // Two testers: one row each.
+        QByteArray bob = Contents(path("anna.json"));
+        bob.replace("\"name\": \"anna\"", "\"name\": \"bob\"");
+        file(QStringLiteral("bob.json"), bob);
+        file(QStringLiteral("one.DAT"), StageText({{0, Placed(0, 1)}}));
+        const ToolRun played =
+            RunTool({QStringLiteral("simulate"), QStringLiteral("--json"), QStringLiteral("--runs"),
+                     QStringLiteral("3"), QStringLiteral("--player-file"),
+                     QStringLiteral("anna.json"), QStringLiteral("--player-file"),
+                     QStringLiteral("bob.json"), QStringLiteral("one.DAT")},
+                    dir->path());
+        QCOMPARE(played.status, 0);
+        const QList<QByteArray> rows = Lines(played.out);
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(QJsonDocument::fromJson(rows[0]).object().value(QStringLiteral("player")),
+                 QJsonValue(QStringLiteral("anna")));
+        QCOMPARE(QJsonDocument::fromJson(rows[1]).object().value(QStringLiteral("player")),
+                 QJsonValue(QStringLiteral("bob")));
+
+        // What is not a player file or not a recording.
+        QByteArray slow = Contents(path("anna.json"));
+        slow.replace("\"reactionSeconds\": ", "\"reactionSeconds\": -");
+        file(QStringLiteral("slow.json"), slow);
+        for (const QString& broken : {QStringLiteral("slow.json"), QStringLiteral("wall.DAT")}) {
+            const ToolRun refused =
+                RunTool({QStringLiteral("simulate"), QStringLiteral("--player-file"), broken,
+                         QStringLiteral("one.DAT")},
+                        dir->path());
+            QCOMPARE(refused.status, 2);
+            QVERIFY2(refused.err.startsWith(broken.toUtf8() + ": error: "),
+                     refused.err.constData());
+            QCOMPARE(refused.out, QByteArray());
+        }
+        // The fuzz seeds of player files: two players, the rest refused.
+        const QDir seeds(QStringLiteral(DOVRANE_PLAYERS_CORPUS));
+        const QStringList seedFiles = seeds.entryList(QDir::Files, QDir::Name);
+        QVERIFY(seedFiles.size() >= 8);
+        for (const QString& seed : seedFiles) {
+            const ToolRun run = RunTool({QStringLiteral("simulate"), QStringLiteral("--runs"),
+                                         QStringLiteral("1"), QStringLiteral("--player-file"),
+                                         seeds.filePath(seed), QStringLiteral("one.DAT")},
+                                        dir->path());
+            const bool player =
+                seed == QLatin1String("anna.json") || seed == QLatin1String("unlimited.json");
+            QVERIFY2(run.status == (player ? 0 : 2), qPrintable(seed + u' ' + run.err));
+            QCOMPARE(Lines(run.err).size(), player ? 0 : 1);
+        }
+        QByteArray cut = Contents(path("plays/wall-casual-0001.play"));
+        cut.truncate(cut.indexOf("\nplay\n") + 6);
+        file(QStringLiteral("cut.play"), cut);
+        const ToolRun partly = RunTool({QStringLiteral("fit"), QStringLiteral("cut.play"),
+                                        QStringLiteral("plays/wall-casual-0002.play"),
+                                        QStringLiteral("-o"), QStringLiteral("part.json")},
+                                       dir->path());
+        QCOMPARE(partly.status, 2);
+        QVERIFY2(partly.err.startsWith("cut.play:"), partly.err.constData());
+        QVERIFY2(partly.err.contains(": error: "), partly.err.constData());
+        QVERIFY2(partly.out.startsWith("fitted to 1 game, "), partly.out.constData());
+        // Two minutes are too few for some: said per parameter.
+        QVERIFY2(partly.out.contains("needed); the casual player's value is kept"),
+                 partly.out.constData());
+    }
+
     // Balls run out: with one ball a casual player's runs on a band of hard
     // bricks end in game over, and the report says why the runs ended; with
     // unlimited balls none does.
@@ -1761,11 +1868,12 @@ class TestDovraneStage : public QObject {
         const QRegularExpression option(QStringLiteral("--[a-z][a-z-]*"));
         for (const QString& command :
              {QStringLiteral("check"), QStringLiteral("render"), QStringLiteral("format"),
-              QStringLiteral("export"), QStringLiteral("simulate")}) {
+              QStringLiteral("export"), QStringLiteral("simulate"), QStringLiteral("fit")}) {
             const ToolRun run = RunTool({command, QStringLiteral("--help")});
             QCOMPARE(run.status, 0);
-            QVERIFY2(run.out.startsWith("Usage: dovrane-stage " + command.toUtf8() +
-                                        " [options] FILE..."),
+            QVERIFY2(run.out.startsWith(
+                         "Usage: dovrane-stage " + command.toUtf8() + " [options] " +
+                         (command == QLatin1String("fit") ? "RECORDING|FOLDER..." : "FILE...")),
                      run.out.constData());
             QVERIFY(top.out.contains("  " + command.toUtf8() + ' '));
             const QString help = QString::fromUtf8(run.out);
@@ -1782,8 +1890,10 @@ class TestDovraneStage : public QObject {
             QVERIFY(options >= 3);
         }
         // The range of the time limit is in both.
+        // (The help wraps its lines where the longest option leaves room.)
         QVERIFY(RunTool({QStringLiteral("simulate"), QStringLiteral("--help")})
-                    .out.contains("from 0.001 to 10000000"));
+                    .out.simplified()
+                    .contains("from 0.001 to 10000000"));
         QVERIFY(manual.contains("from 0.001 to 10000000"));
         // Both list the players of the registry, the manual with what their
         // parameters say.

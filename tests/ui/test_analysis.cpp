@@ -8,6 +8,8 @@
 #include "EditorFixture.h"
 #include "MenuItem.h"
 #include "PlaySettingsDialog.h"
+#include "PlayWindow.h"
+#include "RecordedPlay.h"
 #include "UiTest.h"
 
 #include <QCheckBox>
@@ -16,6 +18,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <optional>
@@ -370,6 +373,79 @@ class TestAnalysis : public QObject, protected EditorFixture {
         w->close();
         w.reset();
         QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    // 記録から推定: no column until the recordings on this machine hold five
+    // minutes of play, only a line saying how many more are needed; then a
+    // column after 初心者 with figures of its own, and a turn in the play
+    // window's auto play; gone again when the recordings are cleared.
+    void theFittedPlayerJoinsOnceFiveMinutesAreRecorded() {
+        PlaysFolder plays;
+        setStage({CellBrick(5, 30, 1), CellBrick(6, 30, 2)});
+        w->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), w.get());
+        QTest::keyClick(w.get(), Qt::Key_F6);
+        QVERIFY(analysis());
+        auto* note = analysis()->findChild<QLabel*>(QStringLiteral("fittedNote"));
+        QVERIFY(note);
+        auto minutesNeeded = [note] {
+            const QRegularExpressionMatch m =
+                QRegularExpression(
+                    QStringLiteral("^記録から推定：試遊であと ([0-9.]+) 分プレイすると"
+                                   "表示されます$"))
+                    .match(note->text());
+            return m.hasMatch() ? m.captured(1).toDouble() : -1.0;
+        };
+        QVERIFY(note->isVisible());
+        QCOMPARE(minutesNeeded(), 5.0);
+        QCOMPARE(cell("fitted", 0), QStringLiteral("(none)"));
+
+        // A little over two minutes: not yet.
+        QVERIFY(plays.Place(QStringLiteral("first.play"), RecordedGame(150, 1)));
+        QCOMPARE(cell("fitted", 0), QStringLiteral("(none)"));
+        QVERIFY(note->isVisible());
+        QVERIFY2(minutesNeeded() > 2.4 && minutesNeeded() < 3.0, qPrintable(note->text()));
+
+        // Enough: a column, between 初心者 and ランダム.
+        QVERIFY(plays.Place(QStringLiteral("second.play"), RecordedGame(200, 2)));
+        QVERIFY(!note->isVisible());
+        QVERIFY(cell("fitted", 0) != QStringLiteral("(none)"));
+        auto columnOf = [this](const QString& caption) {
+            for (QLabel* label : analysis()->findChildren<QLabel*>()) {
+                if (label->text() != caption)
+                    continue;
+                auto* grid = qobject_cast<QGridLayout*>(label->parentWidget()->layout());
+                int row = 0, column = 0, rows = 0, columns = 0;
+                grid->getItemPosition(grid->indexOf(label), &row, &column, &rows, &columns);
+                return column;
+            }
+            return -1;
+        };
+        QCOMPARE(columnOf(QStringLiteral("記録から推定")), columnOf(QStringLiteral("初心者")) + 1);
+        QCOMPARE(columnOf(QStringLiteral("ランダム")),
+                 columnOf(QStringLiteral("記録から推定")) + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(analysis()->GamesShown("fitted"), AnalysisGames, GamesTimeout);
+        QVERIFY(cell("fitted", 0).endsWith(QStringLiteral(" %")));
+        QCOMPARE(analysis()->GamesShown("casual"), AnalysisGames);
+
+        // The play window's A takes it after 初心者.
+        w->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), w.get());
+        QTest::keyClick(w.get(), Qt::Key_F5);
+        PlayWindow* play = WorkspaceOf(w)->PlayWindowShown();
+        QVERIFY(play);
+        for (int k = 0; k < 3; ++k)
+            QTest::keyClick(play, Qt::Key_A);
+        QCOMPARE(play->windowTitle(), QStringLiteral("試遊 - 自動プレイ：記録から推定"));
+        QTest::keyClick(play, Qt::Key_A);
+        QCOMPARE(play->windowTitle(), QStringLiteral("試遊 - 自動プレイ：ランダム"));
+
+        PlayRecordings::Instance().Clear();
+        PlayRecordings::Instance().WaitForWork();
+        QCOMPARE(cell("fitted", 0), QStringLiteral("(none)"));
+        QVERIFY(note->isVisible());
+        QCOMPARE(minutesNeeded(), 5.0);
+        QVERIFY(!Players().Find("fitted"));
     }
 };
 

@@ -7,10 +7,12 @@
 #include "MenuItem.h"
 #include "PlaySettingsDialog.h"
 #include "PlayWindow.h"
+#include "RecordedPlay.h"
 #include "SettingsFolder.h"
 #include "SettingsText.h"
 #include "UiTest.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
@@ -344,6 +346,49 @@ class TestPlaySettings : public QObject, protected EditorFixture {
         QCOMPARE(ReadPlaySettings(), (GameSettings{360, 0.02, 1.5, 100}));
         QTest::keyClick(play, Qt::Key_R);
         QCOMPARE(play->CurrentGame().paddleWidth(), 100.0);
+    }
+
+    // プレイを記録する is on until it is turned off; 記録を消去... names what
+    // it would remove and removes nothing unless told to.
+    void recordingIsOnAndClearingTheRecordingsAsksFirst() {
+        QVERIFY(ReadRecordPlays());
+        PlaysFolder plays;
+        PlayRecordings& recordings = PlayRecordings::Instance();
+        recordings.Save(RecordedGame(60, 1));
+        recordings.Save(RecordedGame(48, 2));
+        recordings.WaitForWork();
+        QCOMPARE(recordings.Summarize().games, 2);
+        // 108 seconds with the ball in play.
+        const QString question =
+            QStringLiteral("記録したプレイ（2 件、1.8 分）をすべて消去しますか？");
+
+        PlaySettingsDialog dialog(nullptr);
+        auto* record = Child<QCheckBox>(&dialog, "record");
+        QCOMPARE(record->text(), QStringLiteral("プレイを記録する"));
+        QVERIFY(record->isChecked());
+        auto* clear = Child<QPushButton>(&dialog, "clearRecordings");
+        QCOMPARE(clear->text(), QStringLiteral("記録を消去..."));
+        for (const QString& answer : {QStringLiteral("キャンセル"), QStringLiteral("Esc")}) {
+            MessageCatcher no(answer);
+            clear->click();
+            QCOMPARE(no.texts, QStringList{question});
+            recordings.WaitForWork();
+            QCOMPARE(recordings.Summarize().games, 2);
+        }
+        {
+            MessageCatcher yes(QStringLiteral("消去(&D)"));
+            clear->click();
+            QCOMPARE(yes.texts, QStringList{question});
+        }
+        recordings.WaitForWork();
+        QCOMPARE(recordings.Summarize().games, 0);
+        QCOMPARE(QDir(plays.path()).entryList(QDir::Files), QStringList());
+
+        record->setChecked(false);
+        dialog.accept();
+        QVERIFY(!ReadRecordPlays());
+        PlaySettingsDialog again(nullptr);
+        QVERIFY(!Child<QCheckBox>(&again, "record")->isChecked());
     }
 };
 

@@ -417,14 +417,17 @@ constexpr int ShareWidth = 9, OverWidth = 11, LimitWidth = 12, TimeWidth = 12,
 
 } // namespace
 
-QByteArray SimulationTableHeading(const SimulationOptions& options, int rowNameWidth) {
-    return QByteArray::fromStdString(options.player.key) + " player, " +
-           SettingsText(options.settings) + ", " + Count(options.runs, "run", "runs") +
+QByteArray SimulationTableHeading(const SimulationOptions& options, int rowNameWidth,
+                                  bool severalPlayers) {
+    return (severalPlayers ? QByteArray("one row per stage and player")
+                           : QByteArray::fromStdString(options.player.key) + " player") +
+           ", " + SettingsText(options.settings) + ", " + Count(options.runs, "run", "runs") +
            " per stage, seed " + QByteArray::number(static_cast<qulonglong>(options.seed)) +
            ", time limit " + LimitClock(options.timeLimitSeconds) + '\n' +
-           Padded("stage", rowNameWidth + 1) + Padded("cleared", ShareWidth) +
-           Padded("game over", OverWidth) + Padded("time limit", LimitWidth) +
-           Padded("10%", TimeWidth) + Padded("median", TimeWidth) + Padded("90%", TimeWidth) +
+           Padded(severalPlayers ? "stage player" : "stage", rowNameWidth + 1) +
+           Padded("cleared", ShareWidth) + Padded("game over", OverWidth) +
+           Padded("time limit", LimitWidth) + Padded("10%", TimeWidth) +
+           Padded("median", TimeWidth) + Padded("90%", TimeWidth) +
            Padded("med. cleared", ClearedTimeWidth) + Padded("lost/min", LostWidth) +
            Padded("removed", ShareWidth) + "last tenth\n";
 }
@@ -519,10 +522,10 @@ QJsonObject FiguresJson(const QString& file, const SimulationResult& r,
 }
 
 QByteArray FiguresRow(const QString& file, const SimulationResult& r,
-                      const SimulationOptions& options, int rowNameWidth) {
+                      const SimulationOptions& options, int rowNameWidth, const QByteArray& rowName) {
     const double limit = options.timeLimitSeconds;
     auto share = [](double v) { return QByteArray::number(100 * v, 'f', 1) + '%'; };
-    return Padded(Shown(file) + ':', rowNameWidth + 1) + Padded(share(r.clearedShare), ShareWidth) +
+    return Padded((rowName.isEmpty() ? Shown(file) : rowName) + ':', rowNameWidth + 1) + Padded(share(r.clearedShare), ShareWidth) +
            Padded(share(r.gameOverShare), OverWidth) + Padded(share(r.timeLimitShare), LimitWidth) +
            Padded(ClockOrBeyond(r.p10ClearSeconds, limit), TimeWidth) +
            Padded(ClockOrBeyond(r.medianClearSeconds, limit), TimeWidth) +
@@ -572,7 +575,7 @@ QByteArray FiguresReport(const QString& file, const SimulationResult& r,
 
 FileResult SimulateFile(const QString& file, const SimulationOptions& options, bool json,
                         bool force, std::vector<SimulatedStage>* kept, int rowNameWidth,
-                        FigureCache* cache) {
+                        FigureCache* cache, const QByteArray& rowName) {
     FileResult result;
     BrickTable table{};
     if (!ReadForSimulate(file, force, table, result))
@@ -583,7 +586,7 @@ FileResult SimulateFile(const QString& file, const SimulationOptions& options, b
     if (json)
         result.out = JsonLine(FiguresJson(file, *r, options));
     else if (rowNameWidth > 0)
-        result.out = FiguresRow(file, *r, options, rowNameWidth);
+        result.out = FiguresRow(file, *r, options, rowNameWidth, rowName);
     else
         result.out = FiguresReport(file, *r, options);
     if (kept)

@@ -108,12 +108,14 @@ struct SimulatedStage {
     } targets;
 };
 // With rowNameWidth above 0 the text is one row of a table, the name padded
-// to that width, under the lines of SimulationTableHeading. With a cache, the
-// figures kept there for the same stage and options are taken without a
-// game, and figures played are kept there (a warning when they cannot be).
+// to that width, under the lines of SimulationTableHeading; the row is named
+// rowName, or the file when that is empty. With a cache, the figures kept
+// there for the same stage and options are taken without a game, and
+// figures played are kept there (a warning when they cannot be).
 FileResult SimulateFile(const QString& file, const SimulationOptions& options, bool json,
                         bool force = false, std::vector<SimulatedStage>* kept = nullptr,
-                        int rowNameWidth = 0, FigureCache* cache = nullptr);
+                        int rowNameWidth = 0, FigureCache* cache = nullptr,
+                        const QByteArray& rowName = {});
 // SimulateFile's steps, for those who play a stage more than once: reads the
 // file, or refuses it as SimulateFile does (false, with result filled); and
 // plays a table read so, or takes its figures from the cache (setting
@@ -128,7 +130,8 @@ std::optional<SimulationResult> PlayTable(const QString& file, const BrickTable&
 QJsonObject FiguresJson(const QString& file, const SimulationResult& figures,
                         const SimulationOptions& options);
 QByteArray FiguresRow(const QString& file, const SimulationResult& figures,
-                      const SimulationOptions& options, int rowNameWidth);
+                      const SimulationOptions& options, int rowNameWidth,
+                      const QByteArray& rowName = {});
 QByteArray JsonLine(const QJsonObject& object);
 // The rules in words: the preset's name when the ball and the paddle are
 // one's, and the balls ("normal preset, 3 balls").
@@ -136,9 +139,11 @@ QByteArray SettingsText(const GameSettings& settings);
 // A game time, or "> LIMIT" for none (beyond the limit).
 QByteArray ClockOrBeyond(const std::optional<double>& seconds, double limit);
 
-// What every row of the table shares (the player, the rules, the runs),
-// and the names of its columns.
-QByteArray SimulationTableHeading(const SimulationOptions& options, int rowNameWidth);
+// What every row of the table shares (the player, or with severalPlayers
+// none: each row names its own; the rules, the runs), and the names of its
+// columns.
+QByteArray SimulationTableHeading(const SimulationOptions& options, int rowNameWidth,
+                                  bool severalPlayers = false);
 
 // The figures per brick of simulated stages as CSV, with a header line.
 QByteArray BrickCsv(const std::vector<SimulatedStage>& stages);

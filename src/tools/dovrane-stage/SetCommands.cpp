@@ -198,9 +198,11 @@ int SimulateSet(const StageSet& set, const SetRequest& request, std::vector<Simu
                 for (const PlayerRegistry::Entry& player : players) {
                     FileResult more;
                     bool cached = false;
+                    SimulationOptions options = SetOptions(set, request, *player);
+                    if (request.recordings)
+                        options.recorded = request.recordings->For(path, player->key);
                     std::optional<SimulationResult> r =
-                        PlayTable(path, table, SetOptions(set, request, *player), request.cache,
-                                  more, &cached);
+                        PlayTable(path, table, options, request.cache, more, &cached);
                     // The stage's warnings once, not once for each player.
                     for (const QByteArray& line : more.err.split('\n'))
                         if (!line.isEmpty() && !result.err.contains(line))

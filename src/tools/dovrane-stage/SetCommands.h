@@ -6,6 +6,7 @@
 
 #include "Commands.h"
 #include "FigureCache.h"
+#include "FitCommand.h"
 #include "GivenRules.h"
 #include "PlayerRegistry.h"
 #include "StageSet.h"
@@ -30,6 +31,8 @@ struct SetRequest {
     // status 1) rather than a warning.
     bool checkTargets = false;
     FigureCache* cache = nullptr;
+    // Where each game played is written as a recording, if anywhere.
+    RecordingWriter* recordings = nullptr;
 };
 
 // check on a set file: its diagnostics as check prints a stage's, or one

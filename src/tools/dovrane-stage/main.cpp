@@ -1,6 +1,8 @@
 // dovrane-stage: check, render, format, export and simulate stage files from
 // the command line. A QCoreApplication: it needs no display.
 #include "Commands.h"
+#include "FitCommand.h"
+#include "PlayerFile.h"
 #include "PlayerRegistry.h"
 #include "SetCommands.h"
 
@@ -58,7 +60,8 @@ constexpr double MaxTimeLimit = 1e7;
 
 // The top help; %1 stands for the registry's players.
 const QString TopDescription = QStringLiteral(
-    "Check, render, format, export and simulate Dovrane stage files.\n"
+    "Check, render, format, export and simulate Dovrane stage files, and fit players\n"
+    "to recorded games.\n"
     "\n"
     "Commands and their options:\n"
     "  check [--json] [--fail-on error|warning] FILE|FOLDER...\n"
@@ -72,13 +75,17 @@ const QString TopDescription = QStringLiteral(
     "  export --format json|csv [--force] FILE...\n"
     "      print the bricks of each stage\n"
     "  simulate [--runs N] [--seed S] [--time-limit SECONDS] [--player PLAYER]\n"
-    "           [--preset PRESET] [--ball-speed PX] [--speed-up PERCENT]\n"
-    "           [--speed-cap TIMES] [--paddle-width PX] [--balls N|unlimited] [--json]\n"
-    "           [--cache] [--check-targets] [--bricks CSV] [--heatmap PNG]\n"
-    "           [--chart PNG] [--overwrite] [--force] FILE|FOLDER...\n"
+    "           [--player-file PLAYER.json]... [--preset PRESET] [--ball-speed PX]\n"
+    "           [--speed-up PERCENT] [--speed-cap TIMES] [--paddle-width PX]\n"
+    "           [--balls N|unlimited] [--json] [--cache] [--check-targets] [--record DIR]\n"
+    "           [--bricks CSV] [--heatmap PNG] [--chart PNG] [--overwrite] [--force]\n"
+    "           FILE|FOLDER...\n"
     "      play each stage many times with a player (%1) and sum\n"
     "      up how it plays over all runs; a folder as a set, under its\n"
     "      dovrane-set.json, with its targets\n"
+    "  fit -o, --output PLAYER.json [--name NAME] [--resamples N] [--seed S]\n"
+    "      [--overwrite] RECORDING|FOLDER...\n"
+    "      fit a player to recorded games and write it as a player file\n"
     "Every command also takes -h, --help and -v, --version.\n"
     "\n"
     "A FILE of - is the standard input, and render's -o - the standard output; a\n"
@@ -103,15 +110,23 @@ QString DashHint(const QString& command, const QStringList& args) {
 }
 
 // The parser of one command, which takes files and the given options.
+// What a command takes after its options: stage files, unless told.
+struct CommandInputs {
+    QString help = QStringLiteral("Stage files; - is the standard input.");
+    QString syntax = QStringLiteral("FILE...");
+    QString none = QStringLiteral("no stage file given");
+};
+
 class CommandLine {
   public:
-    CommandLine(QString command, const QString& description) : command_(std::move(command)) {
+    using Inputs = CommandInputs;
+
+    CommandLine(QString command, const QString& description, Inputs inputs = {})
+        : command_(std::move(command)), inputs_(std::move(inputs)) {
         parser_.setApplicationDescription(description);
         parser_.addHelpOption();
         parser_.addVersionOption();
-        parser_.addPositionalArgument(QStringLiteral("files"),
-                                      QStringLiteral("Stage files; - is the standard input."),
-                                      QStringLiteral("FILE..."));
+        parser_.addPositionalArgument(QStringLiteral("files"), inputs_.help, inputs_.syntax);
     }
     QCommandLineParser& parser() { return parser_; }
 
@@ -121,13 +136,14 @@ class CommandLine {
         if (!parser_.parse(args))
             return Usage(command_, parser_.errorText() + DashHint(command_, args));
         if (parser_.isSet(QStringLiteral("help")) || parser_.isSet(QStringLiteral("help-all"))) {
-            Print(stdout, HelpText(parser_, command_ + QStringLiteral(" [options] FILE...")));
+            Print(stdout,
+                  HelpText(parser_, command_ + QStringLiteral(" [options] ") + inputs_.syntax));
             return Ok;
         }
         if (parser_.isSet(QStringLiteral("version")))
             return PrintVersion();
         if (parser_.positionalArguments().isEmpty())
-            return Usage(command_, QStringLiteral("no stage file given"));
+            return Usage(command_, inputs_.none);
         if (parser_.positionalArguments().count(StandardStream) > 1)
             return Usage(command_, QStringLiteral("the standard input (-) can be read only once"));
         return -1;
@@ -137,6 +153,7 @@ class CommandLine {
 
   private:
     QString command_;
+    Inputs inputs_;
     QCommandLineParser parser_;
 };
 
@@ -377,6 +394,77 @@ QString PlayerHelp() {
     return QStringLiteral("Who plays: %1.").arg(players.join(QStringLiteral(", ")));
 }
 
+int Fit(const QStringList& args) {
+    CommandLine cl(
+        QStringLiteral("fit"),
+        QStringLiteral(
+            "Fits a player to recorded games (the play window's recordings in\n"
+            "~/.local/state/dovrane/plays/, or simulate --record's) from what follows each\n"
+            "change of the ball's course: when the paddle starts towards where the ball\n"
+            "will land, where it is when the ball arrives, where on the paddle the ball is\n"
+            "taken. Prints each parameter with its 90 % interval (a bootstrap over the\n"
+            "games), or that the recordings hold too few events for it, how many and how\n"
+            "many it needs: such a parameter keeps the casual player's value. Writes the\n"
+            "player as a player file (JSON) for simulate --player-file. A folder stands\n"
+            "for its .play files. A recording that is not one is refused with\n"
+            "FILE:LINE: error: and left out (exit status 2)."),
+        {QStringLiteral("Recordings, or folders of them."), QStringLiteral("RECORDING|FOLDER..."),
+         QStringLiteral("no recording given")});
+    const QCommandLineOption output(
+        {QStringLiteral("o"), QStringLiteral("output")},
+        QStringLiteral("The player file to write, or - for the standard output."),
+        QStringLiteral("PLAYER.json"));
+    const QCommandLineOption name(
+        QStringLiteral("name"),
+        QStringLiteral("The player's name: 1 to 32 lower-case letters, digits and '-', starting "
+                       "with a letter (default: from the output file's name)."),
+        QStringLiteral("NAME"));
+    const QCommandLineOption resamples(
+        QStringLiteral("resamples"),
+        QStringLiteral("Bootstrap resamples for the intervals, 0 to 10000 (default 200)."),
+        QStringLiteral("N"), QStringLiteral("200"));
+    const QCommandLineOption seed(QStringLiteral("seed"),
+                                  QStringLiteral("The seed of the resamples, 0 to 2^64 - 1."),
+                                  QStringLiteral("S"), QStringLiteral("1"));
+    const QCommandLineOption overwrite(
+        QStringLiteral("overwrite"),
+        QStringLiteral("Replace an output file that is not a player file."));
+    cl.parser().addOptions({output, name, resamples, seed, overwrite});
+    if (const int status = cl.parse(args); status >= 0)
+        return status;
+    const QCommandLineParser& p = cl.parser();
+    FitRequest request;
+    if (!p.isSet(output))
+        return cl.usage(QStringLiteral("-o PLAYER.json is needed: the player file, or -"));
+    request.output = p.value(output);
+    request.overwrite = p.isSet(overwrite);
+    request.name = p.value(name);
+    if (p.isSet(name) && !IsPlayerName(request.name))
+        return cl.usage(QStringLiteral("--name takes 1 to 32 lower-case letters, digits and '-', "
+                                       "starting with a letter, not '%1'")
+                            .arg(request.name));
+    bool ok = false;
+    request.resamples = p.value(resamples).toInt(&ok);
+    if (!ok || request.resamples < 0 || request.resamples > 10000)
+        return cl.usage(QStringLiteral("--resamples takes a whole number from 0 to 10000, not '%1'")
+                            .arg(p.value(resamples)));
+    request.seed = p.value(seed).toULongLong(&ok);
+    if (!ok)
+        return cl.usage(QStringLiteral("--seed takes a whole number from 0 to 2^64 - 1, not '%1'")
+                            .arg(p.value(seed)));
+    if (request.output != StandardStream && QFileInfo(request.output).isDir())
+        return cl.usage(QStringLiteral("-o takes a file, not the folder '%1'").arg(request.output));
+    for (const QString& input : cl.files())
+        if (input == StandardStream)
+            return cl.usage(
+                QStringLiteral("recordings are read from files, not the standard input"));
+        else if (QFileInfo(input).canonicalFilePath() ==
+                 QFileInfo(request.output).canonicalFilePath())
+            return cl.usage(
+                QStringLiteral("'%1' would be overwritten by the player file").arg(input));
+    return FitRecordings(cl.files(), request);
+}
+
 int Simulate(const QStringList& args) {
     CommandLine cl(
         QStringLiteral("simulate"),
@@ -475,14 +563,26 @@ int Simulate(const QStringList& args) {
         QStringLiteral("overwrite"),
         QStringLiteral("Replace an output file that is not a PNG (--heatmap, --chart) or a CSV "
                        "of this command (--bricks); never an input file."));
+    const QCommandLineOption playerFile(
+        QStringLiteral("player-file"),
+        QStringLiteral("Play with the player of a player file (written by fit) too, or instead "
+                       "of --player when that is not given; give it once per file: each player "
+                       "gets a row of its own."),
+        QStringLiteral("PLAYER.json"));
+    const QCommandLineOption record(
+        QStringLiteral("record"),
+        QStringLiteral("Write every game played as a recording, one file per game, "
+                       "DIR/STAGE-PLAYER-RUN.play, in the format of the editor's recorded plays; "
+                       "the folder is made if it is not there."),
+        QStringLiteral("DIR"));
     const QCommandLineOption force = ForceOption(QStringLiteral("play it"));
     const QCommandLineOption checkTargets(
         QStringLiteral("check-targets"),
         QStringLiteral("Exit with status 1 when a stage of a folder's set misses a target of its "
                        "dovrane-set.json, or breaks its rising rule (errors, not warnings)."));
-    cl.parser().addOptions({runs, seed, limit, player, preset, ballSpeed, speedUp, speedCap,
-                            paddleWidth, balls, json, cache, bricks, heatmap, chart, overwrite,
-                            force, checkTargets});
+    cl.parser().addOptions({runs, seed, limit, player, playerFile, preset, ballSpeed, speedUp,
+                            speedCap, paddleWidth, balls, json, cache, checkTargets, record,
+                            bricks, heatmap, chart, overwrite, force});
     if (const int status = cl.parse(args); status >= 0)
         return status;
     const QCommandLineParser& p = cl.parser();
@@ -504,11 +604,29 @@ int Simulate(const QStringList& args) {
         return cl.usage(QStringLiteral("--time-limit takes seconds from 0.001 to 10000000, "
                                        "not '%1'")
                             .arg(p.value(limit)));
-    const PlayerRegistry::Entry who = Players().Find(p.value(player).toStdString());
-    if (!who)
-        return cl.usage(QStringLiteral("--player takes %1, not '%2'")
-                            .arg(QString::fromStdString(Players().Keys()), p.value(player)));
-    options.player = *who;
+    // Who plays: --player, and the player of each --player-file.
+    std::vector<PlayerRecord> players;
+    if (p.isSet(player) || !p.isSet(playerFile)) {
+        const PlayerRegistry::Entry who = Players().Find(p.value(player).toStdString());
+        if (!who)
+            return cl.usage(QStringLiteral("--player takes %1, not '%2'")
+                                .arg(QString::fromStdString(Players().Keys()), p.value(player)));
+        players.push_back(*who);
+    }
+    for (const QString& file : p.values(playerFile)) {
+        QByteArray message;
+        const std::optional<PlayerRecord> read = ReadPlayer(file, message);
+        if (!read) {
+            Print(stderr, QString::fromUtf8(message));
+            return Failed;
+        }
+        if (const std::string why = Players().Add(*read); !why.empty())
+            return cl.usage(QStringLiteral("%1: %2; give the player file another \"name\"")
+                                .arg(file, QString::fromStdString(why)));
+        players.push_back(*read);
+    }
+    options.player = players.front();
+    const bool severalPlayers = players.size() > 1;
     const std::optional<GamePreset> rules = PresetFromName(p.value(preset).toStdString());
     if (!rules)
         return cl.usage(
@@ -631,6 +749,19 @@ int Simulate(const QStringList& args) {
     }
     options.brickFigures = p.isSet(bricks) || p.isSet(heatmap);
     const bool keep = options.brickFigures || p.isSet(chart);
+    if (keep && severalPlayers)
+        return cl.usage(QStringLiteral("--bricks, --heatmap and --chart draw the games of one "
+                                       "player, not of several"));
+    std::optional<RecordingWriter> recordings;
+    if (p.isSet(record)) {
+        if (p.isSet(cache))
+            return cl.usage(QStringLiteral("--record plays every game, so it takes no figures "
+                                           "from --cache"));
+        if (!QDir().mkpath(p.value(record)))
+            return cl.usage(
+                QStringLiteral("--record: the folder '%1' cannot be made").arg(p.value(record)));
+        recordings.emplace(p.value(record));
+    }
 
     const bool asJson = p.isSet(json);
     const bool forced = p.isSet(force);
@@ -648,31 +779,58 @@ int Simulate(const QStringList& args) {
     request.force = forced;
     request.checkTargets = p.isSet(checkTargets);
     request.cache = figures ? &*figures : nullptr;
+    request.recordings = recordings ? &*recordings : nullptr;
     std::vector<SimulatedStage> kept;
+    // With several players, one row per stage and player, named by both.
+    const auto rowName = [severalPlayers](const QString& file, const PlayerRecord& who) {
+        return severalPlayers ? Shown(file) + ' ' + QByteArray::fromStdString(who.key)
+                              : QByteArray();
+    };
     int status = Ok;
     for (const Group& group : groups) {
         if (group.set) {
-            status = std::max(status, SimulateSet(*group.set, request, keep ? &kept : nullptr));
+            // A set is played once for each player, each its own table.
+            for (const PlayerRecord& who : players) {
+                request.player = who;
+                status = std::max(status, SimulateSet(*group.set, request, keep ? &kept : nullptr));
+            }
             continue;
         }
-        // Several stages in text: one row each under one heading.
+        // Several stages or players in text: one row each under one heading.
         int rowNameWidth = 0;
-        if (!asJson && group.files.size() > 1) {
+        if (!asJson && (group.files.size() > 1 || severalPlayers)) {
             for (const QString& file : group.files)
-                rowNameWidth = std::max(rowNameWidth, static_cast<int>(Shown(file).size()) + 1);
-            Print(stdout, QString::fromUtf8(SimulationTableHeading(options, rowNameWidth)));
+                for (const PlayerRecord& who : players)
+                    rowNameWidth =
+                        std::max(rowNameWidth,
+                                 static_cast<int>(std::max(Shown(file).size(),
+                                                           rowName(file, who).size())) +
+                                     1);
+            Print(stdout,
+                  QString::fromUtf8(SimulationTableHeading(options, rowNameWidth, severalPlayers)));
             std::fflush(stdout);
         }
         // Each stage uses all processors by itself: the files go one after
         // the other.
-        status = std::max(status, ForEachFile(
-                                      group.files,
-                                      [&](const QString& f) {
-                                          return SimulateFile(f, options, asJson, forced,
-                                                              keep ? &kept : nullptr, rowNameWidth,
-                                                              request.cache);
-                                      },
-                                      Files::InTurn));
+        for (const PlayerRecord& who : players) {
+            options.player = who;
+            status = std::max(status, ForEachFile(
+                                          group.files,
+                                          [&](const QString& f) {
+                                              SimulationOptions o = options;
+                                              if (recordings)
+                                                  o.recorded = recordings->For(f, who.key);
+                                              return SimulateFile(f, o, asJson, forced,
+                                                                  keep ? &kept : nullptr,
+                                                                  rowNameWidth, request.cache,
+                                                                  rowName(f, who));
+                                          },
+                                          Files::InTurn));
+        }
+    }
+    if (recordings && !recordings->Failure().isEmpty()) {
+        Print(stderr, QString::fromUtf8(recordings->Failure()));
+        status = Failed;
     }
     // No stage played: there is nothing to draw, and the outputs stay as
     // they are.
@@ -738,7 +896,7 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption help = top.addHelpOption();
     const QCommandLineOption version = top.addVersionOption();
     top.addPositionalArgument(QStringLiteral("command"),
-                              QStringLiteral("check, render, format, export or simulate."),
+                              QStringLiteral("check, render, format, export, simulate or fit."),
                               QStringLiteral("COMMAND [options] FILE..."));
     // Everything from the command on belongs to the command.
     top.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
@@ -753,8 +911,8 @@ int main(int argc, char* argv[]) {
             Print(stdout, HelpText(top, QStringLiteral("COMMAND [options] FILE...")));
             return Ok;
         }
-        return Usage({}, QStringLiteral("no command given: check, render, format, export or "
-                                        "simulate"));
+        return Usage({}, QStringLiteral("no command given: check, render, format, export, "
+                                        "simulate or fit"));
     }
     const QString command = rest.first();
     // "dovrane-stage --help check" asks for the command's help.
@@ -772,7 +930,9 @@ int main(int argc, char* argv[]) {
         return Export(commandArgs);
     if (command == QLatin1String("simulate"))
         return Simulate(commandArgs);
-    return Usage({}, QStringLiteral("unknown command '%1': check, render, format, export or "
-                                    "simulate")
+    if (command == QLatin1String("fit"))
+        return Fit(commandArgs);
+    return Usage({}, QStringLiteral("unknown command '%1': check, render, format, export, "
+                                    "simulate or fit")
                          .arg(command));
 }

@@ -1,0 +1,734 @@
+#include "Fit.h"
+
+#include "Game.h"
+#include "GameMath.h"
+#include "Random.h"
+#include "Simulate.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numeric>
+
+namespace dovrane {
+
+namespace {
+
+// The natural logarithm of x > 0, from its binary exponent and a series, so
+// that a fit gives the same figures on every processor, as the game does
+// (GameMath.h): the C library's log may differ in its last bits.
+double FitLog(double x) {
+    int exponent = 0;
+    const double m = std::frexp(x, &exponent); // x = m 2^exponent, m in [0.5, 1)
+    const double z = (m - 1) / (m + 1);        // |z| <= 1/3
+    const double z2 = z * z;
+    double term = z, sum = 0;
+    for (int k = 1; k < 60; k += 2) {
+        sum += term / k;
+        term *= z2;
+    }
+    return 2 * sum + exponent * 0.693147180559945309417232121458;
+}
+
+constexpr double StepsPerSecond = GameField::StepsPerSecond;
+// The target's velocity is read over bins of this many steps: a 60th of a
+// second, a frame of the play window.
+constexpr int Bin = 4;
+// Slower than this (px per bin, 45 px/s) the target stands.
+constexpr double StillPxPerBin = 0.75;
+// A movement that starts from a dip of its speed: the dip is below this
+// share of the speeds on either side.
+constexpr double DipShare = 0.85;
+// ... and at least this much (px per bin) below them: a mouse moves by
+// whole pixels.
+constexpr double DipPx = 1;
+constexpr int StepsPerMinute = GameField::StepsPerSecond * 60;
+
+// The events each parameter needs.
+constexpr int TurnsNeeded = 30;
+constexpr int CorrectionsNeeded = 30;
+constexpr int DecisionsNeeded = 60;
+constexpr int AimsNeeded = 30;
+// Aims steeper than this share of the paddle rule's 70 degrees (21 degrees)
+// tell the aim range: no person holds back aims as low as that.
+constexpr double SteepAim = 0.3;
+// Ten seconds of moves, a 60th of a second each.
+constexpr int MovesNeeded = 600;
+
+struct PaddleSample {
+    std::int64_t step;
+    double target;
+    double x;
+};
+
+// The paddle as the recording tells it: its target and left edge after
+// each step.
+class PaddleTrack {
+  public:
+    explicit PaddleTrack(const Recording& r) {
+        const Game start(r.table, ReplayOptions(r));
+        samples_.push_back({-1, start.paddleTarget(), start.paddleX()});
+        for (const RecordingEvent& e : r.events)
+            if (e.kind == RecordingEvent::Kind::Paddle)
+                samples_.push_back({e.step, e.target, e.paddleX});
+    }
+    // The sample in force after the step.
+    const PaddleSample& At(std::int64_t step) const {
+        const auto after =
+            std::upper_bound(samples_.begin(), samples_.end(), step,
+                             [](std::int64_t s, const PaddleSample& p) { return s < p.step; });
+        return *(after - 1);
+    }
+    const std::vector<PaddleSample>& Samples() const { return samples_; }
+
+  private:
+    std::vector<PaddleSample> samples_;
+};
+
+// How far the target (or the paddle) moved in each bin in which it moved,
+// in order of the bins: bin k holds the steps 4k - 3 to 4k.
+struct BinMove {
+    std::int64_t bin;
+    double by;
+};
+std::vector<BinMove> BinMoves(const PaddleTrack& track, bool paddle) {
+    std::vector<BinMove> moves;
+    const std::vector<PaddleSample>& samples = track.Samples();
+    for (std::size_t i = 1; i < samples.size(); ++i) {
+        const double by =
+            paddle ? samples[i].x - samples[i - 1].x : samples[i].target - samples[i - 1].target;
+        if (samples[i].step <= 0 || by == 0)
+            continue;
+        const std::int64_t bin = (samples[i].step + Bin - 1) / Bin;
+        if (!moves.empty() && moves.back().bin == bin)
+            moves.back().by += by;
+        else
+            moves.push_back({bin, by});
+    }
+    return moves;
+}
+
+// The starts of the target's movements, in steps (fractional), in order.
+std::vector<double> MovementStarts(const PaddleTrack& track) {
+    const std::vector<BinMove> moves = BinMoves(track, false);
+    // The velocity of bin k, px per bin.
+    const auto v = [&moves](std::size_t i, std::int64_t k) {
+        // moves[i] is bin k's or the first after it; look around it.
+        for (std::size_t j = i > 2 ? i - 2 : 0; j < moves.size() && j <= i + 2; ++j)
+            if (moves[j].bin == k)
+                return moves[j].by;
+        return 0.0;
+    };
+    std::vector<double> starts;
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        const std::int64_t k = moves[i].bin;
+        const double velocity = moves[i].by;
+        const double now = std::abs(velocity);
+        if (now < StillPxPerBin)
+            continue;
+        const double previous = v(i, k - 1), next = v(i, k + 1);
+        const double before = std::abs(previous);
+        const auto kd = static_cast<double>(k);
+        if (before < StillPxPerBin || previous * velocity < 0) {
+            // From rest: a smooth hand's speed rises as the square of the
+            // time since it started, so the time since is twice the speed
+            // over its rise (a jump of the target has no rise).
+            double since = 0;
+            if (next * velocity > 0 && std::abs(next) > now)
+                since = std::clamp(2 * now * Bin / (std::abs(next) - now), 0.0, 2.0 * Bin);
+            starts.push_back(kd * Bin - Bin / 2.0 - since);
+        } else {
+            const double earlier = std::abs(v(i, k - 2));
+            if (before < DipShare * earlier && before < DipShare * now &&
+                std::min(earlier, now) - before >= DipPx)
+                starts.push_back((kd - 1) * Bin - Bin / 2.0); // at the dip
+        }
+    }
+    return starts;
+}
+
+struct Segment {
+    std::int64_t step = 0; // of the course that begins it (its state is after this step)
+    GameBall ball;
+    double speed = 0;
+    std::int64_t end = 0; // the step that ends it
+    bool lost = false;    // ended by the ball lost
+    RecordedContact endContact = RecordedContact::Wall;
+    bool endsInCourse = false;
+};
+
+bool Falling(const Segment& s) {
+    return s.ball.dy > 0 && s.ball.y + GameField::BallSize / 2.0 < PaddleLineY;
+}
+
+// Where the ball's centre meets the paddle's line, and the path to there.
+double Landing(const Segment& s, double& path) {
+    const double cx = s.ball.x + GameField::BallSize / 2.0;
+    const double cy = s.ball.y + GameField::BallSize / 2.0;
+    path = (PaddleLineY - cy) / s.ball.dy;
+    return FoldAcrossField(cx + s.ball.dx * path);
+}
+
+int MinuteOf(std::int64_t step) {
+    return static_cast<int>(std::min<std::int64_t>(step / StepsPerMinute, 1 << 30));
+}
+
+// The latest start in (from, to].
+const double* LatestStart(const std::vector<double>& starts, double from, double to) {
+    auto it = std::upper_bound(starts.begin(), starts.end(), to);
+    if (it == starts.begin() || *(it - 1) <= from)
+        return nullptr;
+    return &*(it - 1);
+}
+
+} // namespace
+
+PlayObservations Observe(const Recording& r) {
+    PlayObservations o;
+    o.playedSeconds = r.PlayedSeconds();
+    const PaddleTrack track(r);
+    const std::vector<double> starts = MovementStarts(track);
+    const double half = r.rules.paddleWidth / 2;
+
+    // The ball's courses, each until the next or the ball's loss.
+    std::vector<Segment> segments;
+    std::vector<std::pair<std::int64_t, int>> hits; // step, slot
+    for (const RecordingEvent& e : r.events) {
+        if (e.kind == RecordingEvent::Kind::Hit)
+            hits.emplace_back(e.step, e.slot);
+        if (e.kind == RecordingEvent::Kind::Lost && !segments.empty() && segments.back().end < 0) {
+            segments.back().end = e.step;
+            segments.back().lost = true;
+        }
+        if (e.kind != RecordingEvent::Kind::Course)
+            continue;
+        if (!segments.empty() && segments.back().end < 0) {
+            segments.back().end = e.step;
+            segments.back().endsInCourse = true;
+            segments.back().endContact = e.contact;
+        }
+        Segment s;
+        s.step = e.step;
+        s.ball = e.ball;
+        s.speed = e.speed;
+        s.end = -1;
+        segments.push_back(s);
+    }
+    if (!segments.empty() && segments.back().end < 0)
+        segments.back().end = r.steps;
+
+    // The bricks standing, as the sweep through the segments goes on.
+    Game probe(r.table, ReplayOptions(r));
+    std::vector<PlayBrick> bricks = probe.bricks();
+    std::vector<int> indexOfSlot(SlotCount, -1);
+    for (std::size_t i = 0; i < bricks.size(); ++i)
+        indexOfSlot[static_cast<std::size_t>(bricks[i].slot)] = static_cast<int>(i);
+    std::size_t nextHit = 0;
+    const auto standUntil = [&](std::int64_t step) {
+        for (; nextHit < hits.size() && hits[nextHit].first <= step; ++nextHit) {
+            const int i = indexOfSlot[static_cast<std::size_t>(hits[nextHit].second)];
+            if (i >= 0 && bricks[static_cast<std::size_t>(i)].hardness > 0)
+                --bricks[static_cast<std::size_t>(i)].hardness;
+        }
+    };
+
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        if (!Falling(segments[i]) || (i > 0 && Falling(segments[i - 1])))
+            continue;
+        // A descent: this falling course and those after it off the side
+        // walls, to the paddle's line or to a brick.
+        std::size_t last = i;
+        while (last + 1 < segments.size() && segments[last].endsInCourse &&
+               segments[last].endContact == RecordedContact::Wall && Falling(segments[last + 1]))
+            ++last;
+        const Segment& first = segments[i];
+        const Segment& end = segments[last];
+        const std::int64_t t0 = first.step;
+        const bool turned = i > 0 && segments[i - 1].ball.dy < 0 && segments[i - 1].end == t0;
+        const bool arrives =
+            end.lost || (end.endsInCourse && end.endContact == RecordedContact::Paddle);
+        double path = 0;
+        const double land = Landing(end, path);
+        std::int64_t arrival = end.end;
+        if (end.lost)
+            arrival = std::min(end.end, end.step + static_cast<std::int64_t>(std::ceil(
+                                                       path * StepsPerSecond / end.speed)));
+
+        // The first move towards where the ball lands.
+        const double* firstMove = nullptr;
+        if (turned) {
+            const double ballX = first.ball.x + GameField::BallSize / 2.0;
+            const double heading = track.At(t0).target;
+            const double side = land > ballX ? 1 : -1;
+            const double from = side > 0 ? std::max(ballX, heading) : std::min(ballX, heading);
+            if (side * (land - from) >= TurnGapPx) {
+                const std::vector<PaddleSample>& samples = track.Samples();
+                auto it = std::upper_bound(
+                    samples.begin(), samples.end(), t0,
+                    [](std::int64_t s, const PaddleSample& p) { return s < p.step; });
+                for (; it != samples.end() && it->step <= end.end; ++it) {
+                    if (side * (it->target - from) >= TurnMarginPx) {
+                        const double bin = static_cast<double>((it->step + Bin - 1) / Bin * Bin);
+                        firstMove = LatestStart(starts, static_cast<double>(t0), bin);
+                        break;
+                    }
+                }
+            }
+            if (firstMove) {
+                o.turns.push_back(
+                    {(*firstMove - static_cast<double>(t0) - 1) / StepsPerSecond, MinuteOf(t0)});
+                if (arrives && last == i && *firstMove < static_cast<double>(arrival)) {
+                    int corrections = 0;
+                    for (auto it = std::upper_bound(starts.begin(), starts.end(), *firstMove);
+                         it != starts.end() && *it <= static_cast<double>(arrival); ++it)
+                        ++corrections;
+                    o.approaches.push_back(
+                        {(static_cast<double>(arrival) - *firstMove) / StepsPerSecond, corrections,
+                         MinuteOf(t0)});
+                }
+            }
+        }
+        if (!arrives)
+            continue;
+        PlayObservations::Arrival a;
+        a.land = land;
+        a.half = half;
+        a.offset = land - (track.At(arrival).x + half);
+        standUntil(end.step);
+        const double* lastMove =
+            LatestStart(starts, static_cast<double>(t0), static_cast<double>(arrival));
+        // Each movement since the turn, and where it took the target: to
+        // just before the next one starts, or to the arrival.
+        const auto firstAfter =
+            std::upper_bound(starts.begin(), starts.end(), static_cast<double>(t0));
+        for (auto it = firstAfter; it != starts.end() && *it <= static_cast<double>(arrival);
+             ++it) {
+            const double until = it + 1 != starts.end() && *(it + 1) <= static_cast<double>(arrival)
+                                     ? std::floor(*(it + 1)) - 1
+                                     : static_cast<double>(arrival);
+            PlayObservations::Arrival::Plan plan;
+            plan.target = track.At(static_cast<std::int64_t>(until)).target;
+            plan.ahead = (static_cast<double>(arrival) - *it) / StepsPerSecond;
+            plan.afterTurn = (*it - static_cast<double>(t0)) / StepsPerSecond;
+            plan.first = firstMove && *it == *firstMove;
+            a.plans.push_back(plan);
+        }
+        const int lowest = LowestBrick(bricks, land);
+        if (lowest >= 0) {
+            a.lowestBottom = bricks[static_cast<std::size_t>(lowest)].box.bottom;
+            for (const PlayBrick& b : bricks)
+                if (b.hardness > 0 && b.box.bottom == a.lowestBottom)
+                    a.lowestCentres.push_back((b.box.left + b.box.right) / 2.0);
+        }
+        a.sinceLastMove =
+            lastMove ? (static_cast<double>(arrival) - *lastMove) / StepsPerSecond : -1;
+        a.speed = end.speed;
+        a.descentPath = end.speed * static_cast<double>(arrival - t0) / StepsPerSecond;
+        a.missed = end.lost;
+        a.minute = MinuteOf(arrival);
+        o.arrivals.push_back(a);
+    }
+
+    // The paddle's speed over each bin in which it moved.
+    for (const BinMove& m : BinMoves(track, true))
+        if (std::abs(m.by) > 0.5)
+            o.moves.push_back({std::abs(m.by) * StepsPerSecond / Bin, MinuteOf(m.bin * Bin)});
+    return o;
+}
+
+namespace {
+
+enum Field {
+    Reaction,
+    Jitter,
+    Look,
+    PredictionBase,
+    PredictionPerPx,
+    HandError,
+    AimRange,
+    PaddleSpeed,
+    FieldCount
+};
+
+constexpr const char* FieldNames[FieldCount] = {"reactionSeconds",      "reactionJitterSeconds",
+                                                "lookSeconds",          "predictionErrorPx",
+                                                "predictionErrorPerPx", "aimErrorPx",
+                                                "maxAimOffset",         "paddleSpeed"};
+
+struct Estimate {
+    std::array<double, FieldCount> value{};
+    std::array<int, FieldCount> events{};
+};
+
+// The observations of some units, pooled.
+struct Pool {
+    std::vector<double> latencies;
+    std::vector<PlayObservations::Approach> approaches;
+    std::vector<PlayObservations::Arrival> arrivals;
+    std::vector<double> speeds;
+};
+
+double QuantileOf(std::vector<double> v, double q) {
+    return v.empty() ? 0 : Quantile(std::move(v), q);
+}
+
+// Where the person means the paddle's centre to be for the ball to land on
+// it, with the aim range given.
+double Meant(const PlayObservations::Arrival& a, double aimDegrees, double aimRange) {
+    return a.land -
+           std::clamp(aimDegrees / GameField::MaxAngleDegrees, -aimRange, aimRange) * a.half;
+}
+
+// The angle from straight up from a ball centred at x on the paddle's line
+// to the underside of the brick nearest across to `from` of the lowest ones
+// (as AngleToBrick measures it); 0 when none stands.
+double AimDegrees(const PlayObservations::Arrival& a, double from, double x) {
+    if (a.lowestCentres.empty())
+        return 0;
+    double centre = a.lowestCentres.front();
+    for (const double c : a.lowestCentres)
+        if (std::abs(c - from) < std::abs(centre - from))
+            centre = c;
+    const double top = a.lowestBottom + GameField::BallSize / 2.0;
+    return GameAtanDegrees((centre - x) / (PaddleLineY - top));
+}
+
+double Clamped(const PlayObservations::Arrival& a, double meant) {
+    return std::clamp(meant, a.half, GameField::Width - a.half);
+}
+
+// The minimum of f over a simplex of n points in dimension n - 1
+// (Nelder and Mead), from the start and the steps given.
+template <std::size_t N, typename F>
+std::array<double, N> Minimize(F f, std::array<double, N> start, std::array<double, N> step) {
+    std::array<std::array<double, N>, N + 1> p;
+    std::array<double, N + 1> y;
+    for (std::size_t i = 0; i <= N; ++i) {
+        p[i] = start;
+        if (i > 0)
+            p[i][i - 1] += step[i - 1];
+        y[i] = f(p[i]);
+    }
+    for (int iteration = 0; iteration < 300; ++iteration) {
+        std::array<std::size_t, N + 1> order;
+        std::iota(order.begin(), order.end(), 0);
+        std::sort(order.begin(), order.end(),
+                  [&](std::size_t a, std::size_t b) { return y[a] < y[b]; });
+        const std::size_t best = order[0], worst = order[N], second = order[N - 1];
+        if (std::abs(y[worst] - y[best]) <= 1e-7 * (std::abs(y[best]) + 1))
+            break;
+        std::array<double, N> centre{};
+        for (std::size_t i = 0; i <= N; ++i)
+            if (i != worst)
+                for (std::size_t d = 0; d < N; ++d)
+                    centre[d] += p[i][d] / N;
+        const auto along = [&](double t) {
+            std::array<double, N> q;
+            for (std::size_t d = 0; d < N; ++d)
+                q[d] = centre[d] + t * (p[worst][d] - centre[d]);
+            return q;
+        };
+        const std::array<double, N> reflected = along(-1);
+        const double yr = f(reflected);
+        if (yr < y[best]) {
+            const std::array<double, N> expanded = along(-2);
+            const double ye = f(expanded);
+            p[worst] = ye < yr ? expanded : reflected;
+            y[worst] = std::min(ye, yr);
+        } else if (yr < y[second]) {
+            p[worst] = reflected;
+            y[worst] = yr;
+        } else {
+            const std::array<double, N> contracted = along(0.5);
+            const double yc = f(contracted);
+            if (yc < y[worst]) {
+                p[worst] = contracted;
+                y[worst] = yc;
+            } else {
+                for (std::size_t i = 0; i <= N; ++i) {
+                    if (i == best)
+                        continue;
+                    for (std::size_t d = 0; d < N; ++d)
+                        p[i][d] = p[best][d] + 0.5 * (p[i][d] - p[best][d]);
+                    y[i] = f(p[i]);
+                }
+            }
+        }
+    }
+    return p[static_cast<std::size_t>(std::min_element(y.begin(), y.end()) - y.begin())];
+}
+
+// From `near`, an estimate of the same player, the search for the errors
+// starts close to its end.
+Estimate EstimateAll(const Pool& pool, const Estimate* near = nullptr) {
+    Estimate e;
+    // Reaction: for r + U(0, j), the p-quantile is r + p j.
+    e.events[Reaction] = e.events[Jitter] = static_cast<int>(pool.latencies.size());
+    if (!pool.latencies.empty()) {
+        // The 20 % and 80 % quantiles: a first move that came from a look
+        // before the turn, or one that fell short and left it to the next
+        // look, lies beyond them.
+        const double q20 = QuantileOf(pool.latencies, 0.2);
+        const double q80 = QuantileOf(pool.latencies, 0.8);
+        e.value[Jitter] = std::max(0.0, (q80 - q20) / 0.6);
+        e.value[Reaction] = std::max(0.0, q20 - 0.2 * e.value[Jitter]);
+    }
+    // Look: the time after the first move over the corrections in it. The
+    // looks keep their pace from the first move on, so an approach of s
+    // seconds holds s / look - 1/2 of them on average: the last one that
+    // would fall after the arrival is missing.
+    double seconds = 0;
+    int corrections = 0;
+    for (const auto& a : pool.approaches) {
+        seconds += a.seconds;
+        corrections += a.corrections;
+    }
+    e.events[Look] = corrections;
+    if (corrections > 0)
+        e.value[Look] = seconds / (corrections + 0.5 * static_cast<double>(pool.approaches.size()));
+
+    // The decisions seen on the ball's way down: the first move towards its
+    // landing, and every later one that no look from before the turn can
+    // have made.
+    struct Decision {
+        const PlayObservations::Arrival* arrival;
+        double target;
+        double ahead;
+        double aimDegrees;
+    };
+    std::vector<Decision> decisions;
+    const double fresh = e.value[Reaction] + e.value[Jitter];
+    for (const auto& a : pool.arrivals) {
+        // The brick is chosen by the first decision after the turn.
+        const double* chooser = nullptr;
+        for (const auto& plan : a.plans) {
+            if (!plan.first && plan.afterTurn < fresh)
+                continue;
+            if (!chooser)
+                chooser = &plan.target;
+            decisions.push_back(
+                {&a, plan.target, plan.ahead, AimDegrees(a, *chooser, plan.target)});
+        }
+    }
+
+    // Aim range: least squares of where the decisions meant the ball to be
+    // taken, over a grid of ranges, the best refined between its neighbours.
+    const auto squares = [&](double range) {
+        double sum = 0;
+        for (const Decision& d : decisions) {
+            const double miss =
+                d.target - Clamped(*d.arrival, Meant(*d.arrival, d.aimDegrees, range));
+            sum += miss * miss;
+        }
+        return sum;
+    };
+    double range = 0, least = squares(0);
+    for (int k = 1; k <= 100; ++k) {
+        const double s = squares(k / 100.0);
+        if (s < least) {
+            least = s;
+            range = k / 100.0;
+        }
+    }
+    for (double d = 0.005; d > 1e-4; d /= 2)
+        for (const double c : {range - d, range + d})
+            if (c >= 0 && c <= 1 && squares(c) < least) {
+                least = squares(c);
+                range = c;
+            }
+    e.value[AimRange] = range;
+    // Only steep aims tell the range: below it any range fits.
+    for (const Decision& d : decisions)
+        e.events[AimRange] += std::abs(d.aimDegrees) / GameField::MaxAngleDegrees > SteepAim;
+
+    // The errors: the rest of each decision, by maximum likelihood.
+    e.events[PredictionBase] = e.events[PredictionPerPx] = e.events[HandError] =
+        static_cast<int>(decisions.size());
+    if (!decisions.empty()) {
+        // Each decision's target against where the person meant the
+        // paddle: believed landing less the aim offset, held within the
+        // walls, plus the hand's error. Near a wall the wall may hold back
+        // part of the prediction's error, so its mean and spread there are
+        // taken over the triangular error (at 16 points).
+        struct Rest {
+            double target;
+            double meant;      // unheld
+            double low, high;  // where the paddle's centre can be
+            double scaledPath; // px of path from the look, times speed / 300
+        };
+        std::vector<Rest> rests;
+        const double behind = e.value[Reaction] + e.value[Jitter] / 2;
+        double total = 0;
+        for (const Decision& d : decisions) {
+            const PlayObservations::Arrival& a = *d.arrival;
+            const double meant = Meant(a, d.aimDegrees, range);
+            const double path = std::min(a.speed * (d.ahead + behind), a.descentPath);
+            rests.push_back({d.target, meant, a.half, GameField::Width - a.half,
+                             path * a.speed / PlayerReferenceSpeed});
+            const double error = d.target - Clamped(a, meant);
+            total += error * error;
+        }
+        constexpr int Points = 16;
+        const auto held = [](const Rest& r, double bound, double& mean, double& variance) {
+            if (r.meant - bound >= r.low && r.meant + bound <= r.high) {
+                mean = r.meant;
+                variance = bound * bound / 6;
+                return;
+            }
+            double sum = 0, sumOfSquares = 0, weights = 0;
+            for (int k = 0; k < Points; ++k) {
+                const double t = -1 + (2 * k + 1.0) / Points;
+                const double w = 1 - std::abs(t);
+                const double x = std::clamp(r.meant + bound * t, r.low, r.high);
+                sum += w * x;
+                sumOfSquares += w * x * x;
+                weights += w;
+            }
+            mean = sum / weights;
+            variance = std::max(sumOfSquares / weights - mean * mean, 0.0);
+        };
+        // Parameters as square roots, so that they stay 0 or more.
+        const auto cost = [&](const std::array<double, 3>& q) {
+            const double base = q[0] * q[0], perPx = q[1] * q[1], hand = q[2] * q[2];
+            double sum = 0;
+            for (const Rest& r : rests) {
+                double mean = 0, variance = 0;
+                held(r, base + perPx * r.scaledPath, mean, variance);
+                variance = std::max(variance + hand * hand / 6, 1e-4);
+                const double error = r.target - mean;
+                sum += FitLog(variance) + error * error / variance;
+            }
+            return sum;
+        };
+        const double spread = std::sqrt(6 * total / static_cast<double>(rests.size()));
+        const double start = std::sqrt(spread / 3);
+        const std::array<double, 3> best =
+            near ? Minimize<3>(cost,
+                               {std::sqrt(near->value[PredictionBase]),
+                                std::sqrt(near->value[PredictionPerPx]),
+                                std::sqrt(near->value[HandError])},
+                               {0.3, 0.05, 0.3})
+                 : Minimize<3>(cost, {start, 0.3, start}, {start + 0.5, 0.2, start + 0.5});
+        e.value[PredictionBase] = best[0] * best[0];
+        e.value[PredictionPerPx] = best[1] * best[1];
+        e.value[HandError] = best[2] * best[2];
+    }
+
+    e.events[PaddleSpeed] = static_cast<int>(pool.speeds.size());
+    if (!pool.speeds.empty())
+        e.value[PaddleSpeed] = QuantileOf(pool.speeds, 0.95);
+    return e;
+}
+
+void Add(Pool& to, const Pool& from) {
+    to.latencies.insert(to.latencies.end(), from.latencies.begin(), from.latencies.end());
+    to.approaches.insert(to.approaches.end(), from.approaches.begin(), from.approaches.end());
+    to.arrivals.insert(to.arrivals.end(), from.arrivals.begin(), from.arrivals.end());
+    to.speeds.insert(to.speeds.end(), from.speeds.begin(), from.speeds.end());
+}
+
+// The units the bootstrap resamples: the games, or with fewer than ten of
+// them, their minutes.
+std::vector<Pool> Units(const std::vector<PlayObservations>& games) {
+    const bool byMinute = games.size() < 10;
+    std::vector<Pool> units;
+    for (const PlayObservations& g : games) {
+        std::vector<Pool> minutes;
+        const auto unit = [&](int minute) -> Pool& {
+            const std::size_t m = byMinute ? static_cast<std::size_t>(std::max(minute, 0)) : 0;
+            if (minutes.size() <= m)
+                minutes.resize(m + 1);
+            return minutes[m];
+        };
+        for (const auto& t : g.turns)
+            unit(t.minute).latencies.push_back(t.latency);
+        for (const auto& a : g.approaches)
+            unit(a.minute).approaches.push_back(a);
+        for (const auto& a : g.arrivals)
+            unit(a.minute).arrivals.push_back(a);
+        for (const auto& m : g.moves)
+            unit(m.minute).speeds.push_back(m.speed);
+        for (Pool& p : minutes)
+            units.push_back(std::move(p));
+    }
+    return units;
+}
+
+} // namespace
+
+PlayerFit FitPlayer(const std::vector<PlayObservations>& games, const FitOptions& options) {
+    PlayerFit fit;
+    fit.games = static_cast<int>(games.size());
+    for (const PlayObservations& g : games)
+        fit.minutes += g.playedSeconds / 60;
+
+    const std::vector<Pool> units = Units(games);
+    Pool all;
+    for (const Pool& u : units)
+        Add(all, u);
+    const Estimate whole = EstimateAll(all);
+
+    std::vector<std::array<double, FieldCount>> resampled;
+    SplitMix64 random(options.seed);
+    for (int b = 0; b < options.resamples && !units.empty(); ++b) {
+        Pool pool;
+        for (std::size_t k = 0; k < units.size(); ++k)
+            Add(pool, units[static_cast<std::size_t>(random.next() % units.size())]);
+        resampled.push_back(EstimateAll(pool, &whole).value);
+    }
+
+    const PlayerParameters casual = CasualParameters;
+    const std::array<double, FieldCount> casualValues = {
+        casual.reactionSeconds,      casual.reactionJitterSeconds,
+        casual.lookSeconds,          casual.predictionErrorPx,
+        casual.predictionErrorPerPx, casual.aimErrorPx,
+        casual.maxAimOffset,         casual.paddleSpeed};
+    const std::array<int, FieldCount> needed = {TurnsNeeded,     TurnsNeeded,     CorrectionsNeeded,
+                                                DecisionsNeeded, DecisionsNeeded, DecisionsNeeded,
+                                                AimsNeeded,      MovesNeeded};
+    const std::array<const char*, FieldCount> names = {
+        "turns of the ball with a move towards its landing",
+        "turns of the ball with a move towards its landing",
+        "corrections of the paddle on its way",
+        "decisions seen on the ball's way down",
+        "decisions seen on the ball's way down",
+        "decisions seen on the ball's way down",
+        "decisions that aim steeper than 21 degrees",
+        "60ths of a second in which the paddle moved"};
+    // The ranges the player's parameters take (PlayerProblem).
+    const std::array<double, FieldCount> highest = {10, 10, 10, 1000, 10, 1000, 1, 1e9};
+    const std::array<double, FieldCount> lowest = {0, 0, 0, 0, 0, 0, 0, 1};
+    std::array<double, FieldCount> values{};
+    for (std::size_t f = 0; f < FieldCount; ++f) {
+        FittedParameter p;
+        p.field = FieldNames[f];
+        p.events = whole.events[f];
+        p.needed = needed[f];
+        p.eventsName = names[f];
+        p.enough = p.events >= p.needed;
+        p.value = p.enough ? std::clamp(whole.value[f], lowest[f], highest[f]) : casualValues[f];
+        p.low = p.high = p.value;
+        if (p.enough && !resampled.empty()) {
+            std::vector<double> v;
+            for (const auto& r : resampled)
+                v.push_back(std::clamp(r[f], lowest[f], highest[f]));
+            p.low = std::min(Quantile(v, 0.05), p.value);
+            p.high = std::max(Quantile(std::move(v), 0.95), p.value);
+        }
+        values[f] = p.value;
+        fit.parameters.push_back(std::move(p));
+    }
+    PlayerParameters& player = fit.player;
+    player.model = PlayerModel::Person;
+    player.reactionSeconds = values[Reaction];
+    player.reactionJitterSeconds = values[Jitter];
+    player.lookSeconds = values[Look];
+    player.predictionErrorPx = values[PredictionBase];
+    player.predictionErrorPerPx = values[PredictionPerPx];
+    player.aimErrorPx = values[HandError];
+    player.maxAimOffset = values[AimRange];
+    player.paddleSpeed = values[PaddleSpeed];
+    return fit;
+}
+
+} // namespace dovrane
