@@ -1,7 +1,8 @@
 // Feeds the editor and the palette a long run of random user events, undo,
 // redo, the canvas's keys, the drawing tools, mirror painting, the
 // selection's commands, the play settings dialog, the play window's place,
-// the zoom and the recent stages among them (with the settings file now and
+// the zoom, the recent stages, the stage list and the steps through the set
+// among them (with the settings file now and
 // then overwritten with noise, and the clipboard with up to 1.5 MB of it
 // before a paste, and the stages' folder given a dovrane-set.json of rules or
 // of noise), Opens and drops that are offered the unsaved edits that an
@@ -28,6 +29,7 @@
 #include "PlaySettingsDialog.h"
 #include "PlayWindow.h"
 #include "RecentStages.h"
+#include "SetWindow.h"
 #include "StageFile.h"
 #include "StageRules.h"
 #include "UiTest.h"
@@ -50,6 +52,7 @@
 #include <QSettings>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <QWheelEvent>
 #include <QWindow>
 
@@ -103,7 +106,7 @@ class Soak {
 
     // One random event; false with a message when a check failed.
     bool step(std::string& what) {
-        const unsigned roll = pick(1130);
+        const unsigned roll = pick(1150);
         if (roll < 350)
             what = move();
         else if (roll < 500)
@@ -152,8 +155,10 @@ class Soak {
             what = editCommand();
         else if (roll < 1110)
             what = windowPlace();
-        else
+        else if (roll < 1130)
             what = zoomOrRecent();
+        else
+            what = stageList();
         ++counts_[what.substr(0, what.find_first_of(" ,0123456789/"))];
         ScriptedDialog::shown.clear(); // the record of dialogs shown would grow without end
         return check(what);
@@ -519,6 +524,51 @@ class Soak {
         answerOffers();
         w_.open_Click();
         return "open " + name.toStdString() + takeOffer();
+    }
+
+    // The stage list (F7), a step through the set from the editor, the
+    // palette or the list, a double-click or Enter on a row of the list, or
+    // closing it; a step or a row may open a stage whose edits an earlier
+    // one left, which is offered.
+    std::string stageList() {
+        SetWindow* list = WorkspaceOf(&w_)->StageListShown();
+        const unsigned roll = pick(8);
+        if (roll == 0 || !list || !list->isVisible()) {
+            w_.stageList_Click();
+            return "stage list shown";
+        }
+        if (roll == 1) {
+            list->close();
+            return "stage list closed";
+        }
+        answerOffers();
+        const bool next = pick(2) == 0;
+        std::string what;
+        if (roll <= 4) {
+            QWidget* from = roll == 2                ? static_cast<QWidget*>(&w_)
+                            : roll == 3 && palette() ? static_cast<QWidget*>(palette())
+                                                     : static_cast<QWidget*>(list);
+            from->activateWindow();
+            QTest::keyClick(from, next ? Qt::Key_PageDown : Qt::Key_PageUp, Qt::ControlModifier);
+            what = next ? "stage list next stage" : "stage list previous stage";
+        } else {
+            QTreeView* rows = list->List();
+            const int count = rows->model()->rowCount();
+            if (count == 0)
+                return "stage list without rows";
+            const QModelIndex row = rows->model()->index(int(pick(unsigned(count))), 0);
+            rows->setCurrentIndex(row);
+            if (roll == 5) {
+                rows->setFocus();
+                QTest::keyClick(rows, Qt::Key_Return);
+                what = "stage list row by Enter";
+            } else {
+                QTest::mouseDClick(rows->viewport(), Qt::LeftButton, Qt::NoModifier,
+                                   rows->visualRect(row).center());
+                what = "stage list row by double-click";
+            }
+        }
+        return what + takeOffer();
     }
 
     // An Open of a file whose unsaved edits another stage left (by an Open
