@@ -289,6 +289,36 @@ class TestStageSets : public QObject {
         QCOMPARE(found->summary.runs, AnalysisGames);
     }
 
+    // A set is played once for each player simulate is given, a player of a
+    // player file too, whom the set's targets may name; --record writes the
+    // games of every stage and player.
+    void eachPlayerPlaysTheSet() {
+        writeSet(R"({"targets": [{"stage": "s10.DAT", "player": "anna", "clearShare": [0, 1]}]})");
+        QFile::copy(QStringLiteral(DOVRANE_PLAYERS_CORPUS "/anna.json"), path("anna.json"));
+        const ToolRun run =
+            Run({QStringLiteral("simulate"), QStringLiteral("--json"), QStringLiteral("--runs"),
+                 QStringLiteral("2"), QStringLiteral("--player"), QStringLiteral("expert"),
+                 QStringLiteral("--player-file"), QStringLiteral("anna.json"),
+                 QStringLiteral("--record"), QStringLiteral("plays"), QStringLiteral("set")});
+        QVERIFY2(run.status == 0, run.err.constData());
+        const QList<QJsonObject> lines = JsonLines(run.out);
+        QCOMPARE(lines.size(), 8);
+        for (int i = 0; i < 8; ++i) {
+            if (i % 4 == 3) {
+                QCOMPARE(lines[i].value(QStringLiteral("stages")).toArray().size(), 3);
+                continue;
+            }
+            QCOMPARE(lines[i].value(QStringLiteral("player")).toString(),
+                     i < 4 ? QStringLiteral("expert") : QStringLiteral("anna"));
+            QCOMPARE(lines[i].value(QStringLiteral("runs")).toInt(), 2);
+        }
+        QStringList plays = QDir(path(QStringLiteral("plays"))).entryList(QDir::Files);
+        QCOMPARE(plays.size(), 12);
+        QVERIFY2(plays.contains(QStringLiteral("s10-anna-0002.play")) &&
+                     plays.contains(QStringLiteral("s2-expert-0001.play")),
+                 qPrintable(plays.join(u' ')));
+    }
+
     // A broken set file is refused with its problems; so is a player that
     // no one knows. check reports the set file's problems.
     void brokenSetFiles() {
