@@ -17,9 +17,9 @@ namespace {
 constexpr std::array<std::string_view, SetCurve::PlayerCount> CurvePlayers = {"expert", "casual"};
 
 // Room for the time axis's labels on the left and the legend at the top.
-constexpr int AxisWidth = 48;
-constexpr int LegendHeight = 16;
-constexpr int Margin = 6;
+constexpr int CurveAxisWidth = 48;
+constexpr int CurveLegendHeight = 16;
+constexpr int CurveMargin = 6;
 
 } // namespace
 
@@ -80,7 +80,8 @@ void SetCurve::Follow() {
 void SetCurve::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRect plot = rect().adjusted(AxisWidth, LegendHeight + Margin, -Margin, -Margin - 12);
+    const QRect plot = rect().adjusted(CurveAxisWidth, CurveLegendHeight + CurveMargin,
+                                       -CurveMargin, -CurveMargin - 12);
     p.fillRect(plot, palette().color(QPalette::Base));
     p.setPen(palette().color(QPalette::Mid));
     p.drawRect(plot);
@@ -95,18 +96,19 @@ void SetCurve::paintEvent(QPaintEvent*) {
         return entry ? QString::fromStdString(entry->caption)
                      : QString::fromLatin1(CurvePlayers[std::size_t(player)].data());
     };
-    int x = AxisWidth;
+    int x = CurveAxisWidth;
     for (int player = 0; player < PlayerCount; ++player) {
         p.fillRect(QRect(x, 4, 14, 8), PlayerColor(player));
         const QString text = caption(player) + QStringLiteral(" 中央値（10–90 %）");
-        p.drawText(QRect(x + 18, 0, 220, LegendHeight), Qt::AlignLeft | Qt::AlignVCenter, text);
+        p.drawText(QRect(x + 18, 0, 220, CurveLegendHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                   text);
         x += 18 + p.fontMetrics().horizontalAdvance(text) + 16;
     }
     const auto clock = [](double s) { return QString::fromStdString(ClockText(std::llround(s))); };
-    p.drawText(QRect(0, plot.top() - 6, AxisWidth - 4, 12), Qt::AlignRight | Qt::AlignVCenter,
+    p.drawText(QRect(0, plot.top() - 6, CurveAxisWidth - 4, 12), Qt::AlignRight | Qt::AlignVCenter,
                clock(top_));
-    p.drawText(QRect(0, plot.bottom() - 6, AxisWidth - 4, 12), Qt::AlignRight | Qt::AlignVCenter,
-               clock(0));
+    p.drawText(QRect(0, plot.bottom() - 6, CurveAxisWidth - 4, 12),
+               Qt::AlignRight | Qt::AlignVCenter, clock(0));
     const int count = int(stages_.size());
     if (count == 0)
         return;

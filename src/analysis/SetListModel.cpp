@@ -22,20 +22,20 @@ namespace dovrane {
 
 namespace {
 
-constexpr std::string_view ExpertKey = "expert";
-constexpr std::string_view CasualKey = "casual";
+constexpr std::string_view ListExpertKey = "expert";
+constexpr std::string_view ListCasualKey = "casual";
 
 // The open stage's row stands out from the others (the selection has its own).
 const QColor OpenRowColor(255, 240, 190);
 // A dragged row: its folder and its row, one a line.
 const QString RowMimeType = QStringLiteral("application/x-dovrane-stage-row");
-const QColor MarkColor(200, 0, 0);
+const QColor ListMarkColor(200, 0, 0);
 
-QString Clock(double seconds) {
+QString ListClock(double seconds) {
     return QString::fromStdString(ClockText(std::llround(seconds)));
 }
 
-QString BandText(const Band& band, QString (*show)(double)) {
+QString ListBand(const Band& band, QString (*show)(double)) {
     const QString low = band.low ? show(*band.low) : QString();
     const QString high = band.high ? show(*band.high) : QString();
     if (band.low && band.high)
@@ -47,11 +47,11 @@ QString BandText(const Band& band, QString (*show)(double)) {
     return QStringLiteral("制限なし");
 }
 
-QString Percent(double share) {
+QString ListPercent(double share) {
     return QStringLiteral("%1 %").arg(std::lround(share * 100));
 }
 
-QString Caption(const std::string& key) {
+QString PlayerCaption(const std::string& key) {
     if (const PlayerRegistry::Entry player = Players().Find(key))
         return QString::fromStdString(player->caption);
     return QString::fromStdString(key);
@@ -115,8 +115,8 @@ std::vector<PlayerRegistry::Entry> SetListModel::PlayersOf(const StageSet& set) 
         if (PlayerRegistry::Entry player = Players().Find(key))
             players.push_back(std::move(player));
     };
-    need(ExpertKey);
-    need(CasualKey);
+    need(ListExpertKey);
+    need(ListCasualKey);
     if (!set.Broken()) {
         for (const SetTarget& target : set.file.targets)
             need(target.player);
@@ -310,15 +310,15 @@ void SetListModel::Judge() {
         if (at < 0 || v.Holds())
             continue;
         misses[std::size_t(at)] = true;
-        const QString who = Caption(v.target->player);
+        const QString who = PlayerCaption(v.target->player);
         if (!v.medianHolds)
             tips[std::size_t(at)] << QStringLiteral("%1の中央値 %2 が目標 %3 を外れています")
-                                         .arg(who, Clock(v.medianSeconds),
-                                              BandText(*v.target->medianSeconds, Clock));
+                                         .arg(who, ListClock(v.medianSeconds),
+                                              ListBand(*v.target->medianSeconds, ListClock));
         if (!v.clearShareHolds)
             tips[std::size_t(at)] << QStringLiteral("%1のクリア率 %2 が目標 %3 を外れています")
-                                         .arg(who, Percent(v.clearShare),
-                                              BandText(*v.target->clearShare, Percent));
+                                         .arg(who, ListPercent(v.clearShare),
+                                              ListBand(*v.target->clearShare, ListPercent));
     }
     for (const RisingVerdict& v : verdicts.rising) {
         const int at = IndexOf(v.stage);
@@ -327,8 +327,9 @@ void SetListModel::Judge() {
         breaks[std::size_t(at)] = true;
         tips[std::size_t(at)] << QStringLiteral(
                                      "中央値 %1 が前の %2（%3）より短すぎます（%4 以上）")
-                                     .arg(Clock(v.medianSeconds), v.previous,
-                                          Clock(v.previousMedianSeconds), Clock(v.leastSeconds));
+                                     .arg(ListClock(v.medianSeconds), v.previous,
+                                          ListClock(v.previousMedianSeconds),
+                                          ListClock(v.leastSeconds));
     }
     for (std::size_t r = 0; r < rows_.size(); ++r) {
         Row& row = *rows_[r];
@@ -518,13 +519,13 @@ QVariant SetListModel::headerData(int section, Qt::Orientation orientation, int 
     case StageColumn:
         return QStringLiteral("ステージ");
     case ExpertShare:
-        return Caption(std::string(ExpertKey)) + QStringLiteral(" クリア率");
+        return PlayerCaption(std::string(ListExpertKey)) + QStringLiteral(" クリア率");
     case ExpertMedian:
-        return Caption(std::string(ExpertKey)) + QStringLiteral(" 中央値");
+        return PlayerCaption(std::string(ListExpertKey)) + QStringLiteral(" 中央値");
     case CasualShare:
-        return Caption(std::string(CasualKey)) + QStringLiteral(" クリア率");
+        return PlayerCaption(std::string(ListCasualKey)) + QStringLiteral(" クリア率");
     case CasualMedian:
-        return Caption(std::string(CasualKey)) + QStringLiteral(" 中央値");
+        return PlayerCaption(std::string(ListCasualKey)) + QStringLiteral(" 中央値");
     case TargetsColumn:
         return QStringLiteral("目標");
     case MarksColumn:
@@ -556,7 +557,7 @@ QVariant SetListModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     if (role == Qt::ForegroundRole && column == MarksColumn)
-        return QBrush(MarkColor);
+        return QBrush(ListMarkColor);
     if (role == Qt::TextAlignmentRole && column >= ExpertShare && column <= CasualMedian)
         return int(Qt::AlignRight | Qt::AlignVCenter);
     if (role != Qt::DisplayRole)
@@ -574,7 +575,7 @@ QVariant SetListModel::data(const QModelIndex& index, int role) const {
         if (row.request && row.request->NothingToPlay())
             return QStringLiteral("—");
         const bool expert = column == ExpertShare || column == ExpertMedian;
-        const PlayerFigures* figures = Figures(row, expert ? ExpertKey : CasualKey);
+        const PlayerFigures* figures = Figures(row, expert ? ListExpertKey : ListCasualKey);
         if (!figures)
             return QStringLiteral("…");
         const QStringList texts = AnalysisWindow::FigureTexts(figures->summary);
@@ -593,10 +594,11 @@ QVariant SetListModel::data(const QModelIndex& index, int role) const {
                 continue;
             QStringList bands;
             if (target.medianSeconds)
-                bands << BandText(*target.medianSeconds, Clock);
+                bands << ListBand(*target.medianSeconds, ListClock);
             if (target.clearShare)
-                bands << BandText(*target.clearShare, Percent);
-            texts << Caption(target.player) + QLatin1Char(' ') + bands.join(QStringLiteral("・"));
+                bands << ListBand(*target.clearShare, ListPercent);
+            texts << PlayerCaption(target.player) + QLatin1Char(' ') +
+                         bands.join(QStringLiteral("・"));
         }
         return texts.join(QLatin1Char('\n'));
     }
