@@ -78,6 +78,15 @@ SetListModel::SetListModel(AnalysisService& service, QObject* parent)
     openTimer_->setSingleShot(true);
     openTimer_->setInterval(RestartDelay);
     connect(openTimer_, &QTimer::timeout, this, &SetListModel::AskOpenRow);
+    drawTimer_ = new QTimer(this);
+    drawTimer_->setSingleShot(true);
+    drawTimer_->setInterval(DrawDelay);
+    connect(drawTimer_, &QTimer::timeout, this, [this] {
+        if (openRow_ < 0)
+            return;
+        Draw(*rows_[std::size_t(openRow_)]);
+        RowChanged(openRow_);
+    });
 }
 
 SetListModel::~SetListModel() = default;
@@ -258,8 +267,9 @@ void SetListModel::SetOpenStage(const BrickTable& table, const QString& path) {
         return;
     open.table = table;
     open.unreadable = false;
-    Draw(open);
-    RowChanged(row);
+    // Drawn again a moment later, once for the cells a stroke paints meanwhile.
+    if (!drawTimer_->isActive())
+        drawTimer_->start();
     openTimer_->start();
 }
 

@@ -45,6 +45,8 @@ class SetListModel : public QAbstractTableModel {
     // Quiet time after the open stage's last change before it is asked for
     // again, as in the difficulty window.
     static constexpr int RestartDelay = 300; // ms
+    // The open stage's thumbnail follows the painting at most this often.
+    static constexpr int DrawDelay = 100; // ms
 
     explicit SetListModel(AnalysisService& service, QObject* parent = nullptr);
     // The rows' requests stop their games as they go.
@@ -146,6 +148,7 @@ class SetListModel : public QAbstractTableModel {
     std::vector<std::unique_ptr<Row>> rows_;
     int openRow_ = -1;
     QTimer* openTimer_ = nullptr;
+    QTimer* drawTimer_ = nullptr;
 };
 
 } // namespace dovrane

@@ -141,7 +141,8 @@ void Dovrane::BuildMenus() {
             auto* item = new MenuItem(QString::fromUtf8(entry.caption), entry.keys, this);
             item->setObjectName(QString::fromLatin1(entry.name));
             // The editor's keys belong to the editor's window, and to the
-            // palette's (see ShowPalette), never to the play window.
+            // palette's (see ShowPalette) and the stage list's, never to the
+            // play window.
             item->Action()->setShortcutContext(Qt::WindowShortcut);
             menu->addAction(item->Action());
             connect(item, &MenuItem::Click, this,
@@ -419,9 +420,10 @@ void Dovrane::heatMap_Click() {
 
 void Dovrane::stageList_Click() {
     workspace_->ShowStageList();
-    // Stepping through the set and the list's own key work from the list too.
+    // The editor's keys act on the editor from the list too, as from the
+    // palette: Ctrl+PageDown on a row just clicked, or Ctrl+Z.
     if (QWidget* list = workspace_->StageListShown())
-        for (MenuItem* item : {stageList, nextStage, previousStage})
+        for (const MenuItem* item : findChildren<MenuItem*>(Qt::FindDirectChildrenOnly))
             list->addAction(item->Action());
 }
 

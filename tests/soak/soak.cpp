@@ -47,6 +47,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
@@ -192,6 +193,11 @@ class Soak {
     }
 
     QStringList messages() const { return catcher_.texts; }
+    // The stage list and its widgets, once it has been made.
+    qsizetype stageListWidgets() const {
+        const SetWindow* list = WorkspaceOf(&w_)->StageListShown();
+        return list ? 1 + list->findChildren<QWidget*>().size() : 0;
+    }
     void zoomToOne() { w_.SetZoom(1); }
 
   private:
@@ -376,7 +382,8 @@ class Soak {
                        : "tool key mirror";
         for (const auto& [other, otherName] : tools)
             if (other != Qt::Key_M && ItemOf(&w_, otherName)->Action()->isChecked() != (other == k))
-                return std::string("tool key ") + name + " left the marks wrong: FAIL";
+                return std::string("tool key ") + name + " in " +
+                       active->objectName().toStdString() + " left the marks wrong: FAIL";
         return std::string("tool key ") + name;
     }
 
@@ -531,6 +538,18 @@ class Soak {
     // closing it; a step or a row may open a stage whose edits an earlier
     // one left, which is offered.
     std::string stageList() {
+        // The editor's other keys belong to the editor and the palette: the
+        // window that had the keyboard gets it back afterwards.
+        const QPointer<QWidget> before = QApplication::activeWindow();
+        std::string what = stageListEvent();
+        if (before && QApplication::activeWindow() != before) {
+            before->activateWindow();
+            if (!QTest::qWaitForWindowActive(before.data()))
+                what += ", the keyboard not given back: FAIL";
+        }
+        return what;
+    }
+    std::string stageListEvent() {
         SetWindow* list = WorkspaceOf(&w_)->StageListShown();
         const unsigned roll = pick(8);
         if (roll == 0 || !list || !list->isVisible()) {
@@ -549,6 +568,8 @@ class Soak {
                             : roll == 3 && palette() ? static_cast<QWidget*>(palette())
                                                      : static_cast<QWidget*>(list);
             from->activateWindow();
+            if (!QTest::qWaitForWindowActive(from))
+                return "stage list step: the window not active: FAIL";
             QTest::keyClick(from, next ? Qt::Key_PageDown : Qt::Key_PageUp, Qt::ControlModifier);
             what = next ? "stage list next stage" : "stage list previous stage";
         } else {
@@ -935,8 +956,9 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const long endKiB = ResidentKiB();
-    // Closed palettes must be gone: at most the widgets of the start remain.
-    const auto endWidgets = QApplication::allWidgets().size();
+    // Closed palettes must be gone: at most the widgets of the start remain,
+    // and those of the stage list, which is made once and kept.
+    const auto endWidgets = QApplication::allWidgets().size() - soak.stageListWidgets();
     if (endWidgets > startWidgets) {
         std::printf("soak: FAILED at the end (seed %u): %lld widgets, %lld at the start\n", seed,
                     static_cast<long long>(endWidgets), static_cast<long long>(startWidgets));

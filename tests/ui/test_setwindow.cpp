@@ -199,7 +199,7 @@ class TestSetWindow : public QObject, protected EditorFixture {
 
         DocumentOf(w)->SetSlot(100, PlacedBrick(100, Brush{Blue, 1}));
         DocumentOf(w)->EndStroke(QStringLiteral("ペン"));
-        QVERIFY(Shows(model().ThumbnailAt(0).toImage(), Bluish));
+        QTRY_VERIFY(Shows(model().ThumbnailAt(0).toImage(), Bluish));
         QTRY_VERIFY_WITH_TIMEOUT(model().CompleteAt(0, "casual") &&
                                      model().FiguresAt(0, "casual")->totalHardness == 2,
                                  GamesTimeout);
