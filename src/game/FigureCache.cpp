@@ -1,6 +1,7 @@
 #include "FigureCache.h"
 
 #include "Game.h"
+#include "NumberText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -33,19 +34,7 @@ std::string Hex(std::uint64_t v) {
     return s;
 }
 
-// The shortest text that reads back as the same number, whatever the locale;
-// -0 as 0.
-void Put(std::string& out, double v) {
-    char text[64];
-    const auto [end, error] = std::to_chars(text, text + sizeof text, v + 0.0);
-    out.append(text, error == std::errc() ? end : text);
-}
-
-void Put(std::string& out, std::int64_t v) {
-    char text[32];
-    const auto [end, error] = std::to_chars(text, text + sizeof text, v);
-    out.append(text, error == std::errc() ? end : text);
-}
+using NumberText::Put;
 
 void Put(std::string& out, const std::optional<double>& v) {
     if (v)

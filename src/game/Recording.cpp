@@ -1,5 +1,6 @@
 #include "Recording.h"
 
+#include "NumberText.h"
 #include "StageText.h"
 
 #include <algorithm>
@@ -20,17 +21,7 @@ constexpr double MaxTarget = 1e9;
 constexpr double Infinity = std::numeric_limits<double>::infinity();
 constexpr double BallMaxX = GameField::Width - GameField::BallSize;
 
-void Put(std::string& out, double v) {
-    char text[64];
-    const auto [end, error] = std::to_chars(text, text + sizeof text, v + 0.0);
-    out.append(text, error == std::errc() ? end : text);
-}
-
-void Put(std::string& out, std::int64_t v) {
-    char text[32];
-    const auto [end, error] = std::to_chars(text, text + sizeof text, v);
-    out.append(text, error == std::errc() ? end : text);
-}
+using NumberText::Put;
 
 std::string Hex(std::uint64_t v) {
     std::string s(16, '0');

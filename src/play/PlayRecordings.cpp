@@ -1,6 +1,7 @@
 #include "PlayRecordings.h"
 
 #include "Fit.h"
+#include "Handover.h"
 #include "PlayFolder.h"
 #include "Recording.h"
 
@@ -51,6 +52,7 @@ PlayRecordings::PlayRecordings(QObject* owner)
     : QObject(owner), folder_(QString::fromStdString(PlayFolder::DefaultPath())) {
     pool_.setMaxThreadCount(1);
     pool_.setThreadPriority(QThread::IdlePriority);
+    calls_ = new CallInbox(this);
     // The recordings of earlier sessions, if there are any.
     if (QFileInfo(folder_).isDir())
         Refit();
@@ -81,7 +83,7 @@ void PlayRecordings::SetFolder(const QString& folder) {
 
 void PlayRecordings::Save(std::string recording) {
     const std::string folder = Folder().toStdString();
-    pool_.start([folder, text = std::move(recording)] {
+    StartTask(pool_, [folder, text = std::move(recording)] {
         std::string reason;
         if (!PlayFolder(folder).Add(text, &reason))
             qWarning("The recorded play could not be kept in %s: %s", folder.c_str(),
@@ -97,7 +99,7 @@ PlayRecordings::Summary PlayRecordings::Summarize() const {
 
 void PlayRecordings::Clear() {
     const std::string folder = Folder().toStdString();
-    pool_.start([folder] { PlayFolder(folder).Clear(); });
+    StartTask(pool_, [folder] { PlayFolder(folder).Clear(); });
     Refit();
 }
 
@@ -106,7 +108,7 @@ void PlayRecordings::Refit() {
     if (refitQueued_.exchange(true))
         return;
     const std::string folder = Folder().toStdString();
-    pool_.start([this, folder] {
+    StartTask(pool_, [this, folder] {
         refitQueued_ = false;
         PlayFolder plays(folder);
         std::vector<PlayObservations> games;
@@ -129,8 +131,7 @@ void PlayRecordings::Refit() {
             if (PlayerRecordProblem(*record).empty())
                 state.player = std::move(record);
         }
-        QMetaObject::invokeMethod(
-            this, [this, state] { Fitted(state); }, Qt::QueuedConnection);
+        calls_->Post([this, state] { Fitted(state); });
     });
 }
 
@@ -150,7 +151,7 @@ void PlayRecordings::Fitted(const FittedState& state) {
 
 void PlayRecordings::WaitForWork() {
     pool_.waitForDone();
-    QCoreApplication::sendPostedEvents(this);
+    QCoreApplication::sendPostedEvents(calls_);
 }
 
 } // namespace dovrane

@@ -24,6 +24,8 @@
 
 namespace dovrane {
 
+class CallInbox;
+
 // Minutes of recorded play a fitted player rests on at least.
 inline constexpr double FittedMinutes = 5;
 // The fitted player's key in the registry.
@@ -88,6 +90,9 @@ class PlayRecordings : public QObject {
     FittedState fitted_;
     std::atomic<bool> refitQueued_{false};
     QThreadPool pool_; // one thread: writes and fits in order
+    // The fits' outcomes, back on the window's thread. The pool's tasks and
+    // these calls are handed over so that ThreadSanitizer sees the order.
+    CallInbox* calls_ = nullptr;
 };
 
 } // namespace dovrane
