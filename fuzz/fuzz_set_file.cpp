@@ -3,10 +3,14 @@
 // most MaxSetDiagnostics and a last one; a file without an error gives only
 // what the reader promises (plain file names, rules that can be played,
 // bands in order, a tolerance from 0 to 1); and judging a set on any figures
-// never fails.
+// never fails. Writing a new order into any set file that is a JSON object
+// keeps every other value, and writing it again changes nothing.
+#include "SetOrder.h"
 #include "StageSet.h"
 
 #include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <cstddef>
 #include <cstdint>
@@ -32,6 +36,16 @@ bool Ordered(const std::optional<Band>& band, double low, double high) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const QStringList order{QStringLiteral("02.DAT"), QStringLiteral("01.DAT")};
+    if (const std::optional<QByteArray> written = SetFileWithOrder(bytes, order)) {
+        QJsonObject before = QJsonDocument::fromJson(bytes).object();
+        const QJsonObject after = QJsonDocument::fromJson(*written).object();
+        Check(after.value(QStringLiteral("order")).toVariant().toStringList() == order);
+        before.insert(QStringLiteral("order"), after.value(QStringLiteral("order")));
+        Check(before == after);
+        Check(SetFileWithOrder(*written, order) == written);
+        ParseSetFile(*written);
+    }
     const SetFile file = ParseSetFile(bytes);
     Check(file.diagnostics.size() <= static_cast<std::size_t>(MaxSetDiagnostics) + 1);
     for (const SetDiagnostic& d : file.diagnostics) {

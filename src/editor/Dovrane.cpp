@@ -9,6 +9,7 @@
 #include "OptionDialog1.h"
 #include "PlaySettingsDialog.h"
 #include "Recovery.h"
+#include "SetWindow.h"
 #include "StageDocument.h"
 #include "WindowPlaces.h"
 #include "Workspace.h"
@@ -63,6 +64,9 @@ Dovrane::Dovrane(QWidget* parent) : QMainWindow(parent) {
     recovery_ = &workspace_->RecoveryCopies();
     connect(workspace_, &Workspace::CanvasChanged, this, &Dovrane::ScheduleRedraw);
     connect(workspace_, &Workspace::SelectionChanged, this, &Dovrane::SelectionChanged);
+    // A stage chosen in the stage list opens as a chosen name does.
+    connect(workspace_, &Workspace::OpenAsked, this,
+            [this](const QString& path) { OpenStage(path); });
     connect(workspace_, &Workspace::HeatMapChanged, this,
             [this](bool shown) { heatMap->SetChecked(shown ? -1 : 0); });
     connect(recovery_, &Recovery::Problem, this, [this](const QString& message) {
@@ -137,7 +141,8 @@ void Dovrane::BuildMenus() {
             auto* item = new MenuItem(QString::fromUtf8(entry.caption), entry.keys, this);
             item->setObjectName(QString::fromLatin1(entry.name));
             // The editor's keys belong to the editor's window, and to the
-            // palette's (see ShowPalette), never to the play window.
+            // palette's (see ShowPalette) and the stage list's, never to the
+            // play window.
             item->Action()->setShortcutContext(Qt::WindowShortcut);
             menu->addAction(item->Action());
             connect(item, &MenuItem::Click, this,
@@ -205,7 +210,23 @@ void Dovrane::BuildMenus() {
               "ヒートマップ(&T)",
               {key(Qt::CTRL | Qt::Key_T)},
               &Dovrane::heatMap_Click,
-              &Dovrane::heatMap}});
+              &Dovrane::heatMap},
+             {"stageList",
+              "ステージ一覧(&L)",
+              {key(Qt::Key_F7)},
+              &Dovrane::stageList_Click,
+              &Dovrane::stageList,
+              true},
+             {"nextStage",
+              "次のステージ(&N)",
+              {key(Qt::CTRL | Qt::Key_PageDown)},
+              &Dovrane::nextStage_Click,
+              &Dovrane::nextStage},
+             {"previousStage",
+              "前のステージ(&B)",
+              {key(Qt::CTRL | Qt::Key_PageUp)},
+              &Dovrane::previousStage_Click,
+              &Dovrane::previousStage}});
     // Undo and redo, then the selection's commands, come after the specified
     // items, which keep their places.
     QMenu* edit =
@@ -395,6 +416,23 @@ void Dovrane::analysis_Click() {
 
 void Dovrane::heatMap_Click() {
     workspace_->SetHeatMapShown(!workspace_->HeatMapShown());
+}
+
+void Dovrane::stageList_Click() {
+    workspace_->ShowStageList();
+    // The editor's keys act on the editor from the list too, as from the
+    // palette: Ctrl+PageDown on a row just clicked, or Ctrl+Z.
+    if (QWidget* list = workspace_->StageListShown())
+        for (const MenuItem* item : findChildren<MenuItem*>(Qt::FindDirectChildrenOnly))
+            list->addAction(item->Action());
+}
+
+void Dovrane::nextStage_Click() {
+    StepThroughSet(1);
+}
+
+void Dovrane::previousStage_Click() {
+    StepThroughSet(-1);
 }
 
 void Dovrane::closeEvent(QCloseEvent* event) {

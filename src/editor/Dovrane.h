@@ -100,6 +100,14 @@ class Dovrane : public QMainWindow {
     // The heat map over the canvas on or off (opening the difficulty window,
     // whose figures it shows).
     void heatMap_Click();
+    // Opens or brings forward the stage list of the stage's folder, which
+    // then follows the stage; it does not take the keyboard from the canvas.
+    void stageList_Click();
+    // Opens the next or the previous stage of the set of the stage's folder
+    // as Open opens a chosen name; nothing at either end of the set, nor for
+    // a stage with no file or one that is not of its folder's set.
+    void nextStage_Click();
+    void previousStage_Click();
 
     // The Tool menu: the tool that the mouse uses (one of ToolIndex), and
     // mirror painting on or off.
@@ -166,6 +174,8 @@ class Dovrane : public QMainWindow {
     // Ctrl+wheel over the canvas: the stage pixel under the pointer stays
     // under it where the canvas scrolls.
     void WheelZoom(int steps, QPoint pointer);
+    // Opens the stage `step` places after the stage's own in its folder's set.
+    void StepThroughSet(int step);
     // Opens the palette window, which takes the editor's keys along.
     void ShowPalette();
     // The grid and the hardness: a check mark, and what the canvas shows.
@@ -216,18 +226,21 @@ class Dovrane : public QMainWindow {
     FormLabel* Label1 = nullptr;
     QTimer* Timer1 = nullptr;
     MenuItem* grid = nullptr;
-    MenuItem* showHardness = nullptr; // "硬さを表示(&H)"
-    MenuItem* undo = nullptr;         // "元に戻す(&U)"
-    MenuItem* redo = nullptr;         // "やり直し(&R)"
-    MenuItem* colorDialog = nullptr;  // "色の設定(&C)"
-    MenuItem* cut = nullptr;          // "切り取り(&T)"
-    MenuItem* copy = nullptr;         // "コピー(&Y)"
-    MenuItem* erase = nullptr;        // "削除(&E)"
-    MenuItem* mirror = nullptr;       // "左右対称(&M)"
-    MenuItem* heatMap = nullptr;      // "ヒートマップ(&T)"
-    MenuItem* zoomIn = nullptr;       // "拡大(&Z)"
-    MenuItem* zoomOut = nullptr;      // "縮小(&O)"
-    QMenu* recentMenu_ = nullptr;     // "最近使ったファイル(&R)"
+    MenuItem* showHardness = nullptr;  // "硬さを表示(&H)"
+    MenuItem* undo = nullptr;          // "元に戻す(&U)"
+    MenuItem* redo = nullptr;          // "やり直し(&R)"
+    MenuItem* colorDialog = nullptr;   // "色の設定(&C)"
+    MenuItem* cut = nullptr;           // "切り取り(&T)"
+    MenuItem* copy = nullptr;          // "コピー(&Y)"
+    MenuItem* erase = nullptr;         // "削除(&E)"
+    MenuItem* mirror = nullptr;        // "左右対称(&M)"
+    MenuItem* heatMap = nullptr;       // "ヒートマップ(&T)"
+    MenuItem* stageList = nullptr;     // "ステージ一覧(&L)"
+    MenuItem* nextStage = nullptr;     // "次のステージ(&N)"
+    MenuItem* previousStage = nullptr; // "前のステージ(&B)"
+    MenuItem* zoomIn = nullptr;        // "拡大(&Z)"
+    MenuItem* zoomOut = nullptr;       // "縮小(&O)"
+    QMenu* recentMenu_ = nullptr;      // "最近使ったファイル(&R)"
     std::array<MenuItem*, ToolCount> toolItems_{};
     std::unique_ptr<CommonDialog> CommonDialog1;
     ClipboardReader* clipboard_ = nullptr; // made at the first paste

@@ -1,11 +1,14 @@
 // The zoom of the View menu: the canvas at 1x to 4x, the client area laid
-// out around it, and the window fitted to it and to the screen.
+// out around it, and the window fitted to it and to the screen; and the
+// steps through the set of the stage's folder.
 #include "Dovrane.h"
 
 #include "FormControls.h"
 #include "MenuItem.h"
+#include "StageSet.h"
 #include "StoredSettings.h"
 
+#include <QFileInfo>
 #include <QMenuBar>
 #include <QScreen>
 #include <QScrollArea>
@@ -152,6 +155,23 @@ void Dovrane::FitWindow() {
         move(corner);
         placeZoomGave_ = pos();
     }
+}
+
+void Dovrane::StepThroughSet(int step) {
+    const QString path = CurrentPath();
+    if (path.isEmpty())
+        return;
+    // The set as its folder holds it now: another program may have added,
+    // removed or reordered stages since the list last read it.
+    const QFileInfo file(path);
+    const StageSet set = ReadStageSet(file.absolutePath());
+    const qsizetype at = set.stages.indexOf(file.fileName());
+    if (at < 0)
+        return;
+    const qsizetype next = at + step;
+    if (next < 0 || next >= set.stages.size())
+        return;
+    OpenStage(set.PathOf(set.stages[next]));
 }
 
 void Dovrane::WheelZoom(int steps, QPoint pointer) {

@@ -11,6 +11,7 @@
 #include "PlayWindow.h"
 #include "Recovery.h"
 #include "SelectionTool.h"
+#include "SetWindow.h"
 #include "ShapeTools.h"
 #include "WindowPlaces.h"
 
@@ -48,6 +49,8 @@ Workspace::Workspace(QWidget& editor, Canvas& canvas)
     setObjectName(QStringLiteral("Workspace"));
     document_ = new StageDocument(this);
     connect(document_, &StageDocument::TableChanged, this, &Workspace::StageChanged);
+    // A Save As names another file without changing the table.
+    connect(document_, &StageDocument::ModifiedChanged, this, &Workspace::FollowInStageList);
     recovery_ = std::make_unique<Recovery>(*document_);
     analysis_ = new AnalysisService(this);
 
@@ -75,6 +78,12 @@ void Workspace::StageChanged(StageDocument::Change how) {
     // the difficulty window's games after its short pause.
     if (analysisWindow_ && analysisWindow_->isVisible())
         analysisWindow_->SetStage(document_->Table(), document_->CurrentPath());
+    FollowInStageList();
+}
+
+void Workspace::FollowInStageList() {
+    if (setWindow_ && setWindow_->isVisible())
+        setWindow_->SetOpenStage(document_->Table(), document_->CurrentPath());
 }
 
 void Workspace::SetTool(ToolKind kind) {
@@ -158,6 +167,24 @@ AnalysisWindow* Workspace::AnalysisWindowShown() const {
     return analysisWindow_;
 }
 
+void Workspace::ShowStageList() {
+    const bool first = !setWindow_;
+    if (first) {
+        setWindow_ = new SetWindow(&editor_, *analysis_);
+        connect(setWindow_, &SetWindow::OpenRequested, this, &Workspace::OpenAsked);
+    }
+    if (!setWindow_->isVisible())
+        setWindow_->SetOpenStage(document_->Table(), document_->CurrentPath());
+    if (first)
+        PlaceWindow(*setWindow_, QStringLiteral("stages"));
+    setWindow_->show();
+    setWindow_->raise();
+}
+
+SetWindow* Workspace::StageListShown() const {
+    return setWindow_;
+}
+
 void Workspace::SetHeatMapShown(bool shown) {
     ShowAnalysis();
     analysisWindow_->SetHeatMapShown(shown);
@@ -171,6 +198,9 @@ void Workspace::PlayRulesChanged() {
     // The difficulty figures are measured with these rules too.
     if (analysisWindow_ && analysisWindow_->isVisible())
         analysisWindow_->SetStageNow(document_->Table(), document_->CurrentPath());
+    // And so are the stage list's.
+    if (setWindow_ && setWindow_->isVisible())
+        setWindow_->RulesChanged();
 }
 
 void Workspace::CloseWindows() {
@@ -178,6 +208,8 @@ void Workspace::CloseWindows() {
         playWindow_->close();
     if (analysisWindow_)
         analysisWindow_->close(); // stops its games
+    if (setWindow_)
+        setWindow_->close();
 }
 
 void Workspace::PaintHeatMap(QPainter& painter) const {

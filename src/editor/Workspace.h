@@ -8,9 +8,10 @@
 // dialogs, the messages and the redraw tick, which this asks for with
 // CanvasChanged.
 //
-// What comes to follow the stage later joins here: a window of the stages of
-// a set, the files opened last; and every window it opens takes its place
-// with one call to the editor's WindowPlaces (PlaceWindow).
+// The stage list (ステージ一覧) follows it too: the set of the stage's
+// folder, its row highlighted as it is painted. What comes to follow the
+// stage later joins here; every window it opens takes its place with one
+// call to the editor's WindowPlaces (PlaceWindow).
 #pragma once
 
 #include "StageDocument.h"
@@ -34,6 +35,7 @@ class EditingController;
 class PlayWindow;
 class Recovery;
 class SelectionTool;
+class SetWindow;
 class WindowPlaces;
 
 class Workspace : public QObject {
@@ -79,9 +81,16 @@ class Workspace : public QObject {
     // window, whose figures it shows.
     void SetHeatMapShown(bool shown);
     bool HeatMapShown() const;
-    // The rules of 試遊の設定 changed: an open difficulty window measures again.
+    // Opens the stage list of the stage's folder, or brings it forward; it
+    // follows the stage while it is open. It does not take the keyboard from
+    // the canvas.
+    void ShowStageList();
+    SetWindow* StageListShown() const;
+    // The rules of 試遊の設定 changed: an open difficulty window or stage list
+    // measures again.
     void PlayRulesChanged();
-    // Closes the play and difficulty windows (which stops the games).
+    // Closes the play, difficulty and stage list windows (which stops the
+    // games).
     void CloseWindows();
 
   signals:
@@ -92,9 +101,14 @@ class Workspace : public QObject {
     void HeatMapChanged(bool shown);
     // A selection may have come or gone.
     void SelectionChanged();
+    // The person asked, in the stage list, for the stage of that file: the
+    // editor opens it as Open does.
+    void OpenAsked(const QString& path);
 
   private:
     void StageChanged(StageDocument::Change how);
+    // An open stage list follows the stage and its file.
+    void FollowInStageList();
     // The text of the tooltip over canvas pixel (x, y): the settings of the
     // brick drawn there, or nothing.
     QString BrickToolTip(int x, int y) const;
@@ -116,6 +130,7 @@ class Workspace : public QObject {
     AnalysisService* analysis_ = nullptr;
     QPointer<PlayWindow> playWindow_;
     QPointer<AnalysisWindow> analysisWindow_;
+    QPointer<SetWindow> setWindow_;
 };
 
 } // namespace dovrane

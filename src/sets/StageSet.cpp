@@ -526,6 +526,10 @@ QString StageSet::PathOf(const QString& stage) const {
     return QDir(folder).filePath(stage);
 }
 
+int ReadSetFileBytes(const QString& path, QByteArray& bytes) {
+    return ReadRegular(path, bytes);
+}
+
 SetFile ReadSetFile(const QString& path, bool* exists) {
     QByteArray bytes;
     const int error = ReadRegular(path, bytes);

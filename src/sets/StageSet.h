@@ -131,6 +131,11 @@ struct StageSet {
 // than MaxSetFileBytes) gives an error; reading never blocks.
 SetFile ReadSetFile(const QString& path, bool* exists = nullptr);
 
+// The bytes of the file at path, if it is a regular file, up to one more
+// than MaxSetFileBytes: 0, or the errno of what failed (EINVAL: not a
+// regular file). Opening never blocks (a FIFO, a device).
+int ReadSetFileBytes(const QString& path, QByteArray& bytes);
+
 // The set of a folder: its stage files and its set file.
 StageSet ReadStageSet(const QString& folder);
 

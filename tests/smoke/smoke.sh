@@ -11,7 +11,8 @@
 # File > Exit is offered back at the next start. On the way it opens the
 # difficulty and play windows and checks that no window covers another
 # (placement.png), and that the play window, moved, comes back there at the
-# next start.
+# next start; and F7 lists the stages of the named stage's folder (stages.png)
+# and Ctrl+PageDown opens the next one.
 #   smoke.sh BINARY OUTPUT_DIR STAGE_FILE        (on a 1280 x 1024 screen)
 set -euo pipefail
 binary=$1
@@ -193,6 +194,22 @@ xdotool key F5
 play=$(xdotool search --sync --onlyvisible --name '^試遊$' | head -n1)
 eval "$(xdotool getwindowgeometry --shell "$play")"
 [ "$X,$Y" = 40,630 ] || fail "the play window opened at ($X, $Y), not where it was left"
+xdotool key Escape
+# F7 lists the stages of the examples beside the editor (stages.png); Ctrl+PageDown
+# opens the next one of the set, which the canvas shows.
+xdotool mousemove $((213 + 100)) $((179 + 420)) click 1
+xdotool key F7
+xdotool search --sync --onlyvisible --name '^ステージ一覧$' >/dev/null ||
+    fail "F7 did not open the stage list"
+sleep 3
+import -window root stages.png
+canvas() { convert "$1" -crop "361x401+$ox+$oy" -depth 8 rgb:- | md5sum; }
+xdotool mousemove $((213 + 100)) $((179 + 420)) click 1
+xdotool key ctrl+Next
+sleep 0.8
+import -window root next-stage.png
+[ "$(canvas stages.png)" != "$(canvas next-stage.png)" ] ||
+    fail "Ctrl+PageDown did not open the next stage of the set"
 kill $pid
 wait $pid 2>/dev/null || true
 trap - EXIT

@@ -1,7 +1,8 @@
 // Feeds the editor and the palette a long run of random user events, undo,
 // redo, the canvas's keys, the drawing tools, mirror painting, the
 // selection's commands, the play settings dialog, the play window's place,
-// the zoom and the recent stages among them (with the settings file now and
+// the zoom, the recent stages, the stage list and the steps through the set
+// among them (with the settings file now and
 // then overwritten with noise, and the clipboard with up to 1.5 MB of it
 // before a paste, and the stages' folder given a dovrane-set.json of rules or
 // of noise), Opens and drops that are offered the unsaved edits that an
@@ -28,6 +29,7 @@
 #include "PlaySettingsDialog.h"
 #include "PlayWindow.h"
 #include "RecentStages.h"
+#include "SetWindow.h"
 #include "StageFile.h"
 #include "StageRules.h"
 #include "UiTest.h"
@@ -45,11 +47,13 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <QWheelEvent>
 #include <QWindow>
 
@@ -103,7 +107,7 @@ class Soak {
 
     // One random event; false with a message when a check failed.
     bool step(std::string& what) {
-        const unsigned roll = pick(1130);
+        const unsigned roll = pick(1150);
         if (roll < 350)
             what = move();
         else if (roll < 500)
@@ -152,8 +156,10 @@ class Soak {
             what = editCommand();
         else if (roll < 1110)
             what = windowPlace();
-        else
+        else if (roll < 1130)
             what = zoomOrRecent();
+        else
+            what = stageList();
         ++counts_[what.substr(0, what.find_first_of(" ,0123456789/"))];
         ScriptedDialog::shown.clear(); // the record of dialogs shown would grow without end
         return check(what);
@@ -187,6 +193,11 @@ class Soak {
     }
 
     QStringList messages() const { return catcher_.texts; }
+    // The stage list and its widgets, once it has been made.
+    qsizetype stageListWidgets() const {
+        const SetWindow* list = WorkspaceOf(&w_)->StageListShown();
+        return list ? 1 + list->findChildren<QWidget*>().size() : 0;
+    }
     void zoomToOne() { w_.SetZoom(1); }
 
   private:
@@ -371,7 +382,8 @@ class Soak {
                        : "tool key mirror";
         for (const auto& [other, otherName] : tools)
             if (other != Qt::Key_M && ItemOf(&w_, otherName)->Action()->isChecked() != (other == k))
-                return std::string("tool key ") + name + " left the marks wrong: FAIL";
+                return std::string("tool key ") + name + " in " +
+                       active->objectName().toStdString() + " left the marks wrong: FAIL";
         return std::string("tool key ") + name;
     }
 
@@ -519,6 +531,65 @@ class Soak {
         answerOffers();
         w_.open_Click();
         return "open " + name.toStdString() + takeOffer();
+    }
+
+    // The stage list (F7), a step through the set from the editor, the
+    // palette or the list, a double-click or Enter on a row of the list, or
+    // closing it; a step or a row may open a stage whose edits an earlier
+    // one left, which is offered.
+    std::string stageList() {
+        // The editor's other keys belong to the editor and the palette: the
+        // window that had the keyboard gets it back afterwards.
+        const QPointer<QWidget> before = QApplication::activeWindow();
+        std::string what = stageListEvent();
+        if (before && QApplication::activeWindow() != before) {
+            before->activateWindow();
+            if (!QTest::qWaitForWindowActive(before.data()))
+                what += ", the keyboard not given back: FAIL";
+        }
+        return what;
+    }
+    std::string stageListEvent() {
+        SetWindow* list = WorkspaceOf(&w_)->StageListShown();
+        const unsigned roll = pick(8);
+        if (roll == 0 || !list || !list->isVisible()) {
+            w_.stageList_Click();
+            return "stage list shown";
+        }
+        if (roll == 1) {
+            list->close();
+            return "stage list closed";
+        }
+        answerOffers();
+        const bool next = pick(2) == 0;
+        std::string what;
+        if (roll <= 4) {
+            QWidget* from = roll == 2                ? static_cast<QWidget*>(&w_)
+                            : roll == 3 && palette() ? static_cast<QWidget*>(palette())
+                                                     : static_cast<QWidget*>(list);
+            from->activateWindow();
+            if (!QTest::qWaitForWindowActive(from))
+                return "stage list step: the window not active: FAIL";
+            QTest::keyClick(from, next ? Qt::Key_PageDown : Qt::Key_PageUp, Qt::ControlModifier);
+            what = next ? "stage list next stage" : "stage list previous stage";
+        } else {
+            QTreeView* rows = list->List();
+            const int count = rows->model()->rowCount();
+            if (count == 0)
+                return "stage list without rows";
+            const QModelIndex row = rows->model()->index(int(pick(unsigned(count))), 0);
+            rows->setCurrentIndex(row);
+            if (roll == 5) {
+                rows->setFocus();
+                QTest::keyClick(rows, Qt::Key_Return);
+                what = "stage list row by Enter";
+            } else {
+                QTest::mouseDClick(rows->viewport(), Qt::LeftButton, Qt::NoModifier,
+                                   rows->visualRect(row).center());
+                what = "stage list row by double-click";
+            }
+        }
+        return what + takeOffer();
     }
 
     // An Open of a file whose unsaved edits another stage left (by an Open
@@ -885,8 +956,9 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const long endKiB = ResidentKiB();
-    // Closed palettes must be gone: at most the widgets of the start remain.
-    const auto endWidgets = QApplication::allWidgets().size();
+    // Closed palettes must be gone: at most the widgets of the start remain,
+    // and those of the stage list, which is made once and kept.
+    const auto endWidgets = QApplication::allWidgets().size() - soak.stageListWidgets();
     if (endWidgets > startWidgets) {
         std::printf("soak: FAILED at the end (seed %u): %lld widgets, %lld at the start\n", seed,
                     static_cast<long long>(endWidgets), static_cast<long long>(startWidgets));
