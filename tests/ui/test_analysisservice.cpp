@@ -142,13 +142,22 @@ class TestAnalysisService : public QObject {
         // Its batches wait in the pool before the edited stage is asked for.
         QVERIFY(waiting->GamesToPlay() > 0);
         auto edited = service.Ask(Stage({Cell{5, 30, 1}}), GameSettings(), Keys({"casual"}));
+        // The waiting stage's games when the edited stage's first batch is
+        // back: the batch under way when the edited stage came, and any that
+        // a fast build finished before, are in it (the pool's results come
+        // back in the order they were made).
+        int waitingAtFirstBatch = -1;
+        connect(edited.get(), &AnalysisRequest::Progress, this, [&] {
+            if (waitingAtFirstBatch < 0)
+                waitingAtFirstBatch = waiting->GamesDone();
+        });
         QSignalSpy finished(edited.get(), &AnalysisRequest::Finished);
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, GamesTimeout);
         QCOMPARE(edited->Figures(0)->summary.runs, AnalysisGames);
-        // The waiting stage had one batch, the one under way when the edited
-        // stage came; in turn, it would have had all of them.
-        QVERIFY2(waiting->GamesDone() <= AnalysisBatchGames,
-                 qPrintable(QString::number(waiting->GamesDone())));
+        // From then on the edited stage had the thread to itself; in turn,
+        // the waiting stage would have had all of its games by now.
+        QVERIFY(waitingAtFirstBatch >= 0);
+        QCOMPARE(waiting->GamesDone(), waitingAtFirstBatch);
         QVERIFY(waiting->Running());
         // Then it has its turn.
         QTRY_VERIFY_WITH_TIMEOUT(!waiting->Running(), GamesTimeout);
