@@ -210,7 +210,10 @@ TEST(Recording, ThatWasChangedDoesNotPlayAgain) {
     const std::size_t lineStart = good.rfind('\n', at) + 1;
     const std::size_t end = good.find('\n', at);
     std::string line = good.substr(lineStart, end - lineStart);
-    line.replace(line.rfind(' ') + 1, std::string::npos, "0");
+    // Cut and appended: GCC 12 at -O3 warns (falsely, -Wrestrict) about
+    // replace(pos, npos, "0").
+    line.resize(line.rfind(' ') + 1);
+    line += '0';
     std::string changed = good;
     changed.replace(lineStart, end - lineStart, line);
     Recording r;
