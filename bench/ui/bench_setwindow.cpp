@@ -16,6 +16,7 @@
 
 #include "Dovrane.h"
 #include "NativeName.h"
+#include "ResidentMemory.h"
 #include "SetListModel.h"
 #include "SetWindow.h"
 #include "StageFile.h"
@@ -31,19 +32,9 @@
 #include <cstdlib>
 
 using namespace dovrane;
+using dovrane::test::ResidentKiB;
 
 namespace {
-
-// Resident memory of this process in KiB, from /proc/self/status.
-long ResidentKiB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
 
 // Stage i: 1 to 12 bricks low on the wall, no two stages alike.
 BrickTable StageNumber(int i) {

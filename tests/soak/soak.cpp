@@ -29,6 +29,7 @@
 #include "PlaySettingsDialog.h"
 #include "PlayWindow.h"
 #include "RecentStages.h"
+#include "ResidentMemory.h"
 #include "SetWindow.h"
 #include "StageFile.h"
 #include "StageRules.h"
@@ -73,17 +74,6 @@ using namespace dovrane::test;
 using Result = CommonDialog::Result;
 
 namespace {
-
-// Resident memory of this process in KiB, from /proc/self/status.
-long ResidentKiB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
 
 // Empty: six zeros. A brick: in its own cell, 30 x 10, hardness 1..30.
 bool SlotIsWhole(const BrickTable& table, int k) {
