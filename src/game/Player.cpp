@@ -153,7 +153,11 @@ PlayerMove Player::move(const GameView& game, SplitMix64& random) {
         handFrom_ = handAt();
         handTo_ = target_;
         handStart_ = tick_;
-        handTicks_ = HandSeconds(parameters_, handTo_ - handFrom_) * GameField::StepsPerSecond;
+        // Under half a pixel the hand is there already.
+        handTicks_ =
+            std::abs(handTo_ - handFrom_) < 0.5
+                ? 0
+                : HandSeconds(parameters_, handTo_ - handFrom_) * GameField::StepsPerSecond;
     }
     m.paddleTarget = handAt();
     return m;
