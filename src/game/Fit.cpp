@@ -90,12 +90,14 @@ class PaddleTrack {
             if (e.kind == RecordingEvent::Kind::Paddle)
                 samples_.push_back({e.step, e.target, e.paddleX});
     }
-    // The sample in force after the step.
+    // The sample in force after the step (the first one before it).
     const PaddleSample& At(std::int64_t step) const {
         const auto after =
             std::upper_bound(samples_.begin(), samples_.end(), step,
                              [](std::int64_t s, const PaddleSample& p) { return s < p.step; });
-        return *(after - 1);
+        // Before the first sample (a movement fitted from its start), the
+        // first.
+        return after == samples_.begin() ? samples_.front() : *(after - 1);
     }
     const std::vector<PaddleSample>& Samples() const { return samples_; }
 
