@@ -550,23 +550,23 @@ Do you want to replace it?</translation>
     <name>dovrane::PlayWindow</name>
     <message>
         <source>クリア！ 時間 %1&#x3000;ヒット %2&#x3000;ミス %3</source>
-        <translation>Cleared! Time %1   Hits %2   Misses %3</translation>
+        <translation>Cleared! Time %1  Hits %2  Misses %3</translation>
     </message>
     <message>
         <source>ゲームオーバー 時間 %1&#x3000;ヒット %2&#x3000;残り %3</source>
-        <translation>Game over  Time %1   Hits %2   Left %3</translation>
+        <translation>Game over  Time %1  Hits %2  Left %3</translation>
     </message>
     <message>
         <source>残り %1&#x3000;ヒット %2&#x3000;時間 %3&#x3000;ミス %4</source>
-        <translation>Left %1   Hits %2   Time %3   Misses %4</translation>
+        <translation>Left %1  Hits %2  Time %3  Misses %4</translation>
     </message>
     <message>
         <source>&#x3000;残りボール %1</source>
-        <translation>   Balls %1</translation>
+        <translation>  Balls %1</translation>
     </message>
     <message>
         <source>&#x3000;%1倍速</source>
-        <translation>   ×%1 speed</translation>
+        <translation>  ×%1 speed</translation>
     </message>
     <message>
         <source>R かクリックでもう一度&#x3000;Esc 閉じる</source>
