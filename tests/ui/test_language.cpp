@@ -3,6 +3,7 @@
 // and the access keys. The program's set-up (Qt's Japanese translations
 // installed) happens before the tests, as main() does it, so this test has
 // its own main().
+#include "AnalysisWindow.h"
 #include "EditorFixture.h"
 #include "Fonts.h"
 #include "InterfaceLanguage.h"
@@ -90,7 +91,11 @@ QStringList Walk() {
             Add(texts, where + QStringLiteral(" tip"), w->toolTip());
             if (auto* bar = qobject_cast<QMenuBar*>(w))
                 WalkActions(texts, where, bar->actions());
-            if (auto* label = qobject_cast<QLabel*>(w))
+            // The difficulty window's figures, numbers that change as the
+            // games finish, are left out.
+            static const QRegularExpression figure(QStringLiteral("^[a-z]+_[0-9]+$"));
+            if (auto* label = qobject_cast<QLabel*>(w);
+                label && !figure.match(label->objectName()).hasMatch())
                 Add(texts, where, label->text());
             if (auto* button = qobject_cast<QAbstractButton*>(w))
                 Add(texts, where, button->text());
@@ -301,6 +306,10 @@ class TestLanguage : public QObject, public EditorFixture {
             QVERIFY(settings_.Write(file));
         QCOMPARE(StoredLanguage() == Language::English, english);
         UseStoredLanguage();
+        QCOMPARE(CurrentLanguage() == Language::English, english);
+        // A start with it: the window of a first start, and of one kept in English.
+        if (!file.isEmpty() && !english)
+            return;
         QVERIFY(OpenEditor());
         QCOMPARE(menus()->actions().first()->text(),
                  english ? QStringLiteral("&File") : QStringLiteral("ファイル(&F)"));
@@ -387,6 +396,11 @@ class TestLanguage : public QObject, public EditorFixture {
             return texts;
         };
         openWindows();
+        // The stage each walk sees is the one the messages leave, once the
+        // difficulty window has started its games on it.
+        messages();
+        QTRY_VERIFY(
+            Child<QLabel>(WorkspaceOf(w)->AnalysisWindowShown(), "status")->text().isEmpty());
         const QStringList japanese = Walk() + PlaySettingsTexts(*w) + messages();
         QVERIFY(japanese.size() > 150);
         QCOMPARE(JapaneseIn(japanese).isEmpty(), false);
