@@ -102,9 +102,10 @@ class StageDocument : public QObject {
 
     // Puts a whole stage and its path in place as one step (what Open does
     // once the file is read). Undoing it brings back what was there before.
-    // lostLine: how the file read, as LostLine tells it.
-    void Replace(const BrickTable& table, const QString& path,
-                 const QString& text = QStringLiteral("開く"), std::uint64_t lostLine = 0);
+    // lostLine: how the file read, as LostLine tells it. The step is named
+    // text, or 開く when text is empty.
+    void Replace(const BrickTable& table, const QString& path, const QString& text = {},
+                 std::uint64_t lostLine = 0);
     // Empties slots 0..479 as one step.
     void ClearAll();
     void Undo();
