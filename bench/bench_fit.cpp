@@ -459,6 +459,33 @@ int main(int argc, char** argv) {
                     reactionMedian <= 0.10 ? "met" : "not met",
                     Median(spreadErrors) <= 0.15 ? "met" : "not met");
     }
+    // The hand's movement time: every person's hand has the same (0 without
+    // the hand), so the fitted values are shown against it, and the time
+    // of a 100 px move that the two give together.
+    {
+        const double a = NoHand ? 0 : FittsA, b = NoHand ? 0 : FittsB;
+        const double bits = std::log2(100 / FittsWidth + 1);
+        std::vector<double> fa, fb, t100;
+        int heldA = 0, heldB = 0;
+        for (int k = 0; k < o.people; ++k) {
+            const PlayerFit& fit = fits[std::size_t(k)].back();
+            const FittedParameter& pa = fit.parameters[8];
+            const FittedParameter& pb = fit.parameters[9];
+            fa.push_back(pa.value);
+            fb.push_back(pb.value);
+            t100.push_back(pa.value + pb.value * bits);
+            heldA += pa.enough && pa.low <= a && a <= pa.high;
+            heldB += pb.enough && pb.low <= b && b <= pb.high;
+        }
+        std::printf("  hand's movement time (the people's: %.3f s + %.3f s per bit, %.3f s for "
+                    "100 px)\n",
+                    a, b, a + b * bits);
+        std::printf("  %-22s %9.3f  interval %d/%d\n", "moveSeconds (median)", Median(fa), heldA,
+                    o.people);
+        std::printf("  %-22s %9.3f  interval %d/%d\n", "moveSecondsPerBit", Median(fb), heldB,
+                    o.people);
+        std::printf("  %-22s %9.3f\n", "100 px move (median)", Median(t100));
+    }
 
     // Prediction.
     std::printf("\nPrediction on 02-pyramid and 05-fortress (%d runs, limit %.0f s)\n", o.runs,

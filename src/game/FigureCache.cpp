@@ -194,6 +194,14 @@ std::string FiguresInput(const BrickTable& table, const SimulationOptions& optio
         s += ' ';
         Put(s, v);
     }
+    // A hand with a movement time: only then, so that the players without
+    // one keep the entries they had.
+    if (p.moveSeconds != 0 || p.moveSecondsPerBit != 0) {
+        s += " hand ";
+        Put(s, p.moveSeconds);
+        s += ' ';
+        Put(s, p.moveSecondsPerBit);
+    }
     s += "\ngames ";
     Put(s, std::int64_t{std::max(options.runs, 0)});
     s += " seed " + std::to_string(options.seed) + " limit ";

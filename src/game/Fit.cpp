@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numeric>
+#include <optional>
+#include <tuple>
 
 namespace dovrane {
 
@@ -54,6 +57,21 @@ constexpr int AimsNeeded = 30;
 constexpr double SteepAim = 0.3;
 // Ten seconds of moves, a 60th of a second each.
 constexpr int MovesNeeded = 600;
+// A second of a capped paddle tells its top speed.
+constexpr int CappedNeeded = 60;
+constexpr int MovementsNeeded = 30;
+// A movement tells its time when seen past this share of it, and is at
+// least this long (px).
+constexpr double MovementSeen = 0.6;
+constexpr double MovementLeastPx = 8;
+// A decision is where its movement was heading when seen past this share
+// of it; cut shorter, the hand's fitted time finds its end when at least
+// this share was seen.
+constexpr double DecisionSeen = 0.5;
+constexpr double DecisionLeastSeen = 0.25;
+// A movement of the target is fitted over this many steps at most (a
+// second).
+constexpr std::int64_t MovementLongest = GameField::StepsPerSecond;
 
 struct PaddleSample {
     std::int64_t step;
@@ -72,12 +90,14 @@ class PaddleTrack {
             if (e.kind == RecordingEvent::Kind::Paddle)
                 samples_.push_back({e.step, e.target, e.paddleX});
     }
-    // The sample in force after the step.
+    // The sample in force after the step (the first one before it).
     const PaddleSample& At(std::int64_t step) const {
         const auto after =
             std::upper_bound(samples_.begin(), samples_.end(), step,
                              [](std::int64_t s, const PaddleSample& p) { return s < p.step; });
-        return *(after - 1);
+        // Before the first sample (a movement fitted from its start), the
+        // first.
+        return after == samples_.begin() ? samples_.front() : *(after - 1);
     }
     const std::vector<PaddleSample>& Samples() const { return samples_; }
 
@@ -181,7 +201,103 @@ const double* LatestStart(const std::vector<double>& starts, double from, double
     return &*(it - 1);
 }
 
+// The grid of movement times, built by products only (no pow: the same
+// bits everywhere).
+const std::array<double, HandGridSize>& HandGrid() {
+    static const std::array<double, HandGridSize> grid = [] {
+        std::array<double, HandGridSize> g{};
+        double t = 1.0 / GameField::StepsPerSecond;
+        for (double& v : g) {
+            v = t;
+            t *= 1.14;
+        }
+        return g;
+    }();
+    return grid;
+}
+
+// A minimum-jerk path fitted to the target's path from a start of a
+// movement to `end`.
+struct HandPath {
+    double from = 0;          // where the target stood at the start
+    double distance = 0;      // the best fit's, px (signed)
+    double seconds = 0;       // the best fit's movement time
+    double seen = 0;          // seconds of it seen
+    int points = 0;           // ends of 60ths of a second seen
+    int best = 0;             // the best time's index in the grid
+    std::vector<float> reach; // the best distance for each time of the grid
+};
+
+HandPath FitHandPath(const PaddleTrack& track, double start, std::int64_t end) {
+    HandPath h;
+    // The movement starts at one of the steps within a 60th of a second of
+    // the start found, from where the target stood then; the ends of the
+    // 60ths of a second after the latest of them are compared.
+    constexpr int Shift = Bin;
+    const auto found = static_cast<std::int64_t>(std::floor(start));
+    end = std::min(end, found + MovementLongest);
+    std::vector<double> steps;
+    for (std::int64_t step = (found + Shift) / Bin * Bin + Bin; step <= end; step += Bin)
+        steps.push_back(static_cast<double>(step));
+    h.points = static_cast<int>(steps.size());
+    h.from = track.At(found).target;
+    if (steps.empty())
+        return h;
+    std::vector<double> targets;
+    for (const double step : steps)
+        targets.push_back(track.At(static_cast<std::int64_t>(step)).target);
+    const std::array<double, HandGridSize>& grid = HandGrid();
+    const auto fitFrom = [&](std::int64_t t0, double x0, int k, double& distance) {
+        const double length = grid[static_cast<std::size_t>(k)] * StepsPerSecond;
+        double ys = 0, ss = 0, yy = 0;
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            const double y = targets[i] - x0;
+            const double u = MinimumJerk((steps[i] - static_cast<double>(t0)) / length);
+            ys += y * u;
+            ss += u * u;
+            yy += y * y;
+        }
+        distance = ss > 0 ? ys / ss : 0;
+        return ss > 0 ? yy - ys * ys / ss : yy;
+    };
+    double bestResidual = std::numeric_limits<double>::infinity();
+    std::int64_t bestStart = found;
+    for (const std::int64_t shift : {0, -1, 1, -2, 2, -3, 3, -4, 4}) {
+        const std::int64_t t0 = found + shift;
+        const double x0 = track.At(t0).target;
+        for (int k = 0; k < HandGridSize; ++k) {
+            double distance = 0;
+            const double residual = fitFrom(t0, x0, k, distance);
+            if (residual < bestResidual - 1e-9) {
+                bestResidual = residual;
+                bestStart = t0;
+                h.best = k;
+            }
+        }
+    }
+    h.from = track.At(bestStart).target;
+    h.seen = (steps.back() - static_cast<double>(bestStart)) / StepsPerSecond;
+    h.reach.resize(HandGridSize);
+    for (int k = 0; k < HandGridSize; ++k) {
+        double distance = 0;
+        fitFrom(bestStart, h.from, k, distance);
+        h.reach[static_cast<std::size_t>(k)] = static_cast<float>(distance);
+    }
+    h.seconds = grid[static_cast<std::size_t>(h.best)];
+    h.distance = h.reach[static_cast<std::size_t>(h.best)];
+    return h;
+}
+
+// Whether the fit saw the movement far enough to know where it was heading.
+bool Settled(const HandPath& h, double share) {
+    return h.points >= 2 && h.best < HandGridSize - 1 && h.seen >= share * h.seconds;
+}
+
 } // namespace
+
+double HandGridSeconds(int k) {
+    return HandGrid()[static_cast<std::size_t>(std::clamp(k, 0, HandGridSize - 1))];
+}
 
 PlayObservations Observe(const Recording& r) {
     PlayObservations o;
@@ -270,6 +386,21 @@ PlayObservations Observe(const Recording& r) {
                     if (side * (it->target - from) >= TurnMarginPx) {
                         const double bin = static_cast<double>((it->step + Bin - 1) / Bin * Bin);
                         firstMove = LatestStart(starts, static_cast<double>(t0), bin);
+                        // A hand that moves smoothly may need more than
+                        // one movement to pass the margin (a later look
+                        // starts it again on the way): the first movement
+                        // since the turn that was heading past it.
+                        for (auto start = std::upper_bound(starts.begin(), starts.end(),
+                                                           static_cast<double>(t0));
+                             firstMove && start != starts.end() && &*start < firstMove; ++start) {
+                            const HandPath towards = FitHandPath(
+                                track, *start,
+                                static_cast<std::int64_t>(std::floor(*(start + 1))) - 1);
+                            if (side * (towards.from + towards.distance - from) >= TurnMarginPx) {
+                                firstMove = &*start;
+                                break;
+                            }
+                        }
                         break;
                     }
                 }
@@ -308,6 +439,15 @@ PlayObservations Observe(const Recording& r) {
                                      : static_cast<double>(arrival);
             PlayObservations::Arrival::Plan plan;
             plan.target = track.At(static_cast<std::int64_t>(until)).target;
+            HandPath movement = FitHandPath(track, *it, static_cast<std::int64_t>(until));
+            if (Settled(movement, DecisionSeen)) {
+                plan.settled = true;
+                plan.target = movement.from + movement.distance;
+            } else if (movement.points > 0) {
+                plan.from = movement.from;
+                plan.seen = movement.seen;
+                plan.reach = std::move(movement.reach);
+            }
             plan.ahead = (static_cast<double>(arrival) - *it) / StepsPerSecond;
             plan.afterTurn = (*it - static_cast<double>(t0)) / StepsPerSecond;
             plan.first = firstMove && *it == *firstMove;
@@ -329,10 +469,36 @@ PlayObservations Observe(const Recording& r) {
         o.arrivals.push_back(a);
     }
 
-    // The paddle's speed over each bin in which it moved.
-    for (const BinMove& m : BinMoves(track, true))
-        if (std::abs(m.by) > 0.5)
-            o.moves.push_back({std::abs(m.by) * StepsPerSecond / Bin, MinuteOf(m.bin * Bin)});
+    // The paddle's speed over each bin in which it moved: capped where it
+    // ends the bin short of its target (held within the walls), or moves
+    // by what it moved in the bin before.
+    double previous = 0;
+    std::int64_t previousBin = -2;
+    for (const BinMove& m : BinMoves(track, true)) {
+        const bool follows =
+            m.bin == previousBin + 1 && std::abs(m.by - previous) <= 1e-6 * std::abs(m.by);
+        previous = m.by;
+        previousBin = m.bin;
+        if (std::abs(m.by) <= 0.5)
+            continue;
+        const PaddleSample& after = track.At(m.bin * Bin);
+        const double wanted =
+            std::clamp(after.target, half, std::max(half, GameField::Width - half));
+        const bool lags = (wanted - (after.x + half)) * m.by > 1;
+        o.moves.push_back(
+            {std::abs(m.by) * StepsPerSecond / Bin, MinuteOf(m.bin * Bin), lags || follows});
+    }
+    // The target's movements that tell their time.
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        const std::int64_t until = i + 1 < starts.size()
+                                       ? static_cast<std::int64_t>(std::floor(starts[i + 1])) - 1
+                                       : r.steps;
+        const HandPath path = FitHandPath(track, starts[i], until);
+        if (path.points >= 3 && Settled(path, MovementSeen) &&
+            std::abs(path.distance) >= MovementLeastPx)
+            o.movements.push_back({std::abs(path.distance), path.seconds,
+                                   MinuteOf(static_cast<std::int64_t>(starts[i]))});
+    }
     return o;
 }
 
@@ -347,13 +513,16 @@ enum Field {
     HandError,
     AimRange,
     PaddleSpeed,
+    MoveSeconds,
+    MoveSecondsPerBit,
     FieldCount
 };
 
 constexpr const char* FieldNames[FieldCount] = {"reactionSeconds",      "reactionJitterSeconds",
                                                 "lookSeconds",          "predictionErrorPx",
                                                 "predictionErrorPerPx", "aimErrorPx",
-                                                "maxAimOffset",         "paddleSpeed"};
+                                                "maxAimOffset",         "paddleSpeed",
+                                                "moveSeconds",          "moveSecondsPerBit"};
 
 struct Estimate {
     std::array<double, FieldCount> value{};
@@ -366,7 +535,90 @@ struct Pool {
     std::vector<PlayObservations::Approach> approaches;
     std::vector<PlayObservations::Arrival> arrivals;
     std::vector<double> speeds;
+    std::vector<double> cappedSpeeds;
+    std::vector<PlayObservations::Movement> movements;
 };
+
+// The hand's movement time, a + b log2(1 + D / HandTargetPx), by least
+// squares over the movements, fitted again without the tenth that fits
+// worst; both 0 or more.
+std::pair<double, double> FitMovementTime(const std::vector<PlayObservations::Movement>& all) {
+    std::vector<std::pair<double, double>> points; // bits, seconds
+    for (const auto& m : all)
+        points.emplace_back(GameLog2(1 + m.distance / HandTargetPx), m.seconds);
+    const auto line = [](const std::vector<std::pair<double, double>>& p) {
+        double n = 0, x = 0, y = 0, xx = 0, xy = 0;
+        for (const auto& [bits, seconds] : p) {
+            n += 1;
+            x += bits;
+            y += seconds;
+            xx += bits * bits;
+            xy += bits * seconds;
+        }
+        if (n == 0)
+            return std::pair{0.0, 0.0};
+        const double d = n * xx - x * x;
+        double b = d > 1e-12 ? (n * xy - x * y) / d : 0;
+        double a = (y - b * x) / n;
+        if (b < 0) {
+            b = 0;
+            a = y / n;
+        }
+        if (a < 0) {
+            a = 0;
+            b = xx > 0 ? xy / xx : 0;
+        }
+        return std::pair{a, b};
+    };
+    auto [a, b] = line(points);
+    if (points.size() >= 10) {
+        std::vector<double> misses;
+        for (const auto& [bits, seconds] : points)
+            misses.push_back(std::abs(seconds - a - b * bits));
+        const double worst = Quantile(misses, 0.9);
+        std::vector<std::pair<double, double>> kept;
+        for (const auto& p : points)
+            if (std::abs(p.second - a - b * p.first) <= worst)
+                kept.push_back(p);
+        std::tie(a, b) = line(kept);
+    }
+    // Quicker than a 60th of a second for 100 px: a jump.
+    if (a + b * GameLog2(1 + 100 / HandTargetPx) < 1.0 / 60)
+        return {0, 0};
+    return {a, b};
+}
+
+// Where a movement cut short was heading, for a hand of movement time
+// a + b log2(1 + D / HandTargetPx): the distance whose time the grid's
+// times cross; false when too little of it was seen.
+bool Heading(const PlayObservations::Arrival::Plan& plan, double a, double b, double& target) {
+    if (plan.reach.size() != static_cast<std::size_t>(HandGridSize))
+        return false;
+    const auto gap = [&](int k) {
+        const double d = plan.reach[static_cast<std::size_t>(k)];
+        return HandGridSeconds(k) - (a + b * GameLog2(1 + std::abs(d) / HandTargetPx));
+    };
+    double previous = gap(0);
+    if (previous >= 0)
+        return false; // a jump would have been settled
+    for (int k = 1; k < HandGridSize; ++k) {
+        const double now = gap(k);
+        if (now < 0) {
+            previous = now;
+            continue;
+        }
+        const double share = previous / (previous - now);
+        const double seconds =
+            HandGridSeconds(k - 1) + share * (HandGridSeconds(k) - HandGridSeconds(k - 1));
+        if (plan.seen < DecisionLeastSeen * seconds)
+            return false;
+        const double d0 = plan.reach[static_cast<std::size_t>(k - 1)];
+        const double d1 = plan.reach[static_cast<std::size_t>(k)];
+        target = plan.from + d0 + share * (d1 - d0);
+        return true;
+    }
+    return false;
+}
 
 double QuantileOf(std::vector<double> v, double q) {
     return v.empty() ? 0 : Quantile(std::move(v), q);
@@ -496,18 +748,29 @@ Estimate EstimateAll(const Pool& pool, const Estimate* near = nullptr) {
         double ahead;
         double aimDegrees;
     };
+    // The hand's movement time.
+    e.events[MoveSeconds] = e.events[MoveSecondsPerBit] = static_cast<int>(pool.movements.size());
+    const auto [moveA, moveB] = FitMovementTime(pool.movements);
+    e.value[MoveSeconds] = moveA;
+    e.value[MoveSecondsPerBit] = moveB;
+    const bool jumps = moveA == 0 && moveB == 0;
+
     std::vector<Decision> decisions;
     const double fresh = e.value[Reaction] + e.value[Jitter];
     for (const auto& a : pool.arrivals) {
         // The brick is chosen by the first decision after the turn.
-        const double* chooser = nullptr;
+        std::optional<double> chooser;
         for (const auto& plan : a.plans) {
             if (!plan.first && plan.afterTurn < fresh)
                 continue;
+            // Where the movement was heading: a paddle still on its way is
+            // not where the person meant it.
+            double target = plan.target;
+            if (!plan.settled && !jumps && !Heading(plan, moveA, moveB, target))
+                continue;
             if (!chooser)
-                chooser = &plan.target;
-            decisions.push_back(
-                {&a, plan.target, plan.ahead, AimDegrees(a, *chooser, plan.target)});
+                chooser = target;
+            decisions.push_back({&a, target, plan.ahead, AimDegrees(a, *chooser, target)});
         }
     }
 
@@ -614,9 +877,12 @@ Estimate EstimateAll(const Pool& pool, const Estimate* near = nullptr) {
         e.value[HandError] = best[2] * best[2];
     }
 
+    // The top speed shows where the paddle is capped; never capped, it has
+    // none of its own.
     e.events[PaddleSpeed] = static_cast<int>(pool.speeds.size());
-    if (!pool.speeds.empty())
-        e.value[PaddleSpeed] = QuantileOf(pool.speeds, 0.95);
+    e.value[PaddleSpeed] = static_cast<int>(pool.cappedSpeeds.size()) >= CappedNeeded
+                               ? QuantileOf(pool.cappedSpeeds, 0.95)
+                               : std::numeric_limits<double>::infinity();
     return e;
 }
 
@@ -625,6 +891,9 @@ void Add(Pool& to, const Pool& from) {
     to.approaches.insert(to.approaches.end(), from.approaches.begin(), from.approaches.end());
     to.arrivals.insert(to.arrivals.end(), from.arrivals.begin(), from.arrivals.end());
     to.speeds.insert(to.speeds.end(), from.speeds.begin(), from.speeds.end());
+    to.cappedSpeeds.insert(to.cappedSpeeds.end(), from.cappedSpeeds.begin(),
+                           from.cappedSpeeds.end());
+    to.movements.insert(to.movements.end(), from.movements.begin(), from.movements.end());
 }
 
 // The units the bootstrap resamples: the games, or with fewer than ten of
@@ -646,8 +915,13 @@ std::vector<Pool> Units(const std::vector<PlayObservations>& games) {
             unit(a.minute).approaches.push_back(a);
         for (const auto& a : g.arrivals)
             unit(a.minute).arrivals.push_back(a);
-        for (const auto& m : g.moves)
+        for (const auto& m : g.moves) {
             unit(m.minute).speeds.push_back(m.speed);
+            if (m.capped)
+                unit(m.minute).cappedSpeeds.push_back(m.speed);
+        }
+        for (const auto& m : g.movements)
+            unit(m.minute).movements.push_back(m);
         for (Pool& p : minutes)
             units.push_back(std::move(p));
     }
@@ -679,13 +953,13 @@ PlayerFit FitPlayer(const std::vector<PlayObservations>& games, const FitOptions
 
     const PlayerParameters casual = CasualParameters;
     const std::array<double, FieldCount> casualValues = {
-        casual.reactionSeconds,      casual.reactionJitterSeconds,
-        casual.lookSeconds,          casual.predictionErrorPx,
-        casual.predictionErrorPerPx, casual.aimErrorPx,
-        casual.maxAimOffset,         casual.paddleSpeed};
-    const std::array<int, FieldCount> needed = {TurnsNeeded,     TurnsNeeded,     CorrectionsNeeded,
-                                                DecisionsNeeded, DecisionsNeeded, DecisionsNeeded,
-                                                AimsNeeded,      MovesNeeded};
+        casual.reactionSeconds,   casual.reactionJitterSeconds, casual.lookSeconds,
+        casual.predictionErrorPx, casual.predictionErrorPerPx,  casual.aimErrorPx,
+        casual.maxAimOffset,      casual.paddleSpeed,           casual.moveSeconds,
+        casual.moveSecondsPerBit};
+    const std::array<int, FieldCount> needed = {
+        TurnsNeeded,     TurnsNeeded, CorrectionsNeeded, DecisionsNeeded, DecisionsNeeded,
+        DecisionsNeeded, AimsNeeded,  MovesNeeded,       MovementsNeeded, MovementsNeeded};
     const std::array<const char*, FieldCount> names = {
         "turns of the ball with a move towards its landing",
         "turns of the ball with a move towards its landing",
@@ -694,10 +968,13 @@ PlayerFit FitPlayer(const std::vector<PlayObservations>& games, const FitOptions
         "decisions seen on the ball's way down",
         "decisions seen on the ball's way down",
         "decisions that aim steeper than 21 degrees",
-        "60ths of a second in which the paddle moved"};
+        "60ths of a second in which the paddle moved",
+        "movements of the paddle's target seen far enough to time them",
+        "movements of the paddle's target seen far enough to time them"};
     // The ranges the player's parameters take (PlayerProblem).
-    const std::array<double, FieldCount> highest = {10, 10, 10, 1000, 10, 1000, 1, 1e9};
-    const std::array<double, FieldCount> lowest = {0, 0, 0, 0, 0, 0, 0, 1};
+    const std::array<double, FieldCount> highest = {
+        10, 10, 10, 1000, 10, 1000, 1, std::numeric_limits<double>::infinity(), 10, 10};
+    const std::array<double, FieldCount> lowest = {0, 0, 0, 0, 0, 0, 0, 1, 0, 0};
     std::array<double, FieldCount> values{};
     for (std::size_t f = 0; f < FieldCount; ++f) {
         FittedParameter p;
@@ -712,8 +989,13 @@ PlayerFit FitPlayer(const std::vector<PlayObservations>& games, const FitOptions
             std::vector<double> v;
             for (const auto& r : resampled)
                 v.push_back(std::clamp(r[f], lowest[f], highest[f]));
-            p.low = std::min(Quantile(v, 0.05), p.value);
-            p.high = std::max(Quantile(std::move(v), 0.95), p.value);
+            // Nearest ranks: a top speed may be unlimited in some resamples.
+            std::sort(v.begin(), v.end());
+            const auto rank = [&v](double q) {
+                return v[static_cast<std::size_t>(q * static_cast<double>(v.size() - 1) + 0.5)];
+            };
+            p.low = std::min(rank(0.05), p.value);
+            p.high = std::max(rank(0.95), p.value);
         }
         values[f] = p.value;
         fit.parameters.push_back(std::move(p));
@@ -728,6 +1010,8 @@ PlayerFit FitPlayer(const std::vector<PlayObservations>& games, const FitOptions
     player.aimErrorPx = values[HandError];
     player.maxAimOffset = values[AimRange];
     player.paddleSpeed = values[PaddleSpeed];
+    player.moveSeconds = values[MoveSeconds];
+    player.moveSecondsPerBit = values[MoveSecondsPerBit];
     return fit;
 }
 

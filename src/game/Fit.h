@@ -27,8 +27,23 @@
 //   hand's error by maximum likelihood (a normal error of the variance that
 //   the two triangular errors give), the hand's alone where the paddle stood
 //   against a wall.
-// - Moves: the paddle's speed at a 60th of a second; its top speed is the
-//   95th percentile.
+// - Movements: between one start of a movement of the target and the next,
+//   the target's path (at the end of each 60th of a second) is fitted by a
+//   minimum-jerk path from where it stood (Player.h): the distance D and
+//   the time T that explain it best. Those seen past 60 % of their time
+//   tell the hand's movement time: T = a + b log2(1 + D / HandTargetPx) by
+//   least squares (trimmed of the worst tenth). Each decision on the ball's
+//   way down is where its movement was heading: seen far enough, its own
+//   fit's end; cut short by the next decision, the end of the path of the
+//   fitted hand's time through what was seen (left out when less than a
+//   quarter of it was seen). So the errors are read from where the person
+//   meant the paddle, not from a paddle still on its way. A hand quicker
+//   than a 60th of a second for 100 px cannot be told from a jump: 0, 0.
+// - Moves: the paddle's speed at a 60th of a second. Its top speed shows
+//   where the paddle lags behind its target or keeps one speed from one
+//   60th of a second to the next (a cap or the arrow keys: no hand moves
+//   so): the 95th percentile of those speeds; with none of them, the
+//   paddle has no top speed of its own (unlimited).
 //
 // The 90 % intervals are percentile bootstrap intervals over games (with
 // fewer than ten games, over their minutes). A parameter with fewer events
@@ -92,17 +107,41 @@ struct PlayObservations {
             double ahead = 0;
             double afterTurn = 0;
             bool first = false; // the first move towards the landing
+            // Whether target is where the movement was heading (its own
+            // fit saw it far enough); if not, target is where it got to,
+            // and where it was heading depends on the hand's time: from
+            // `from`, the distance reach[k] explains what was seen in
+            // `seen` seconds for a movement of HandGridSeconds(k).
+            bool settled = false;
+            double from = 0;
+            double seen = 0;
+            std::vector<float> reach;
         };
         std::vector<Plan> plans;
     };
     std::vector<Arrival> arrivals;
-    // The paddle's speeds in px/s at a 60th of a second while it moved.
+    // The paddle's speeds in px/s at a 60th of a second while it moved;
+    // capped: it lagged behind its target or kept the speed it had.
     struct Move {
         double speed = 0;
         int minute = 0;
+        bool capped = false;
     };
     std::vector<Move> moves;
+    // The movements of the target seen far enough to tell their time: the
+    // distance in px and the seconds the fitted minimum-jerk path takes.
+    struct Movement {
+        double distance = 0;
+        double seconds = 0;
+        int minute = 0;
+    };
+    std::vector<Movement> movements;
 };
+
+// The movement times (seconds) the fit tries for a movement of the target:
+// from a 240th of a second up, each 14 % longer than the one before.
+inline constexpr int HandGridSize = 48;
+double HandGridSeconds(int k);
 
 // Reads the events of a recording that ParseRecording accepted.
 PlayObservations Observe(const Recording& recording);
@@ -126,7 +165,8 @@ struct FittedParameter {
 struct PlayerFit {
     // In the order of PlayerParameters: reactionSeconds,
     // reactionJitterSeconds, lookSeconds, predictionErrorPx,
-    // predictionErrorPerPx, aimErrorPx, maxAimOffset, paddleSpeed.
+    // predictionErrorPerPx, aimErrorPx, maxAimOffset, paddleSpeed,
+    // moveSeconds, moveSecondsPerBit.
     std::vector<FittedParameter> parameters;
     PlayerParameters player; // the values above, as a person
     int games = 0;

@@ -138,4 +138,30 @@ double GameHypot(double x, double y) {
     return a * std::sqrt(1 + r * r);
 }
 
+double GameLog2(double x) {
+    if (std::isnan(x) || x == std::numeric_limits<double>::infinity())
+        return x;
+    if (x <= 0)
+        return -std::numeric_limits<double>::infinity();
+    int exponent = 0;
+    double m = std::frexp(x, &exponent); // x = m 2^exponent, m in [0.5, 1)
+    if (m == 0.5)
+        return exponent - 1;
+    // m in [sqrt(1/2), sqrt(2)): near 1, no cancellation against the exponent.
+    if (m < 0.70710678118654752440) {
+        m *= 2;
+        --exponent;
+    }
+    // ln m = 2 artanh z, z = (m - 1) / (m + 1), |z| < 0.172.
+    const double z = (m - 1) / (m + 1);
+    const double z2 = z * z;
+    double term = z, sum = 0;
+    for (int k = 1; k < 40; k += 2) {
+        sum += term / k;
+        term *= z2;
+    }
+    constexpr double Log2OfE = 1.44269504088896340735992468100;
+    return exponent + 2 * sum * Log2OfE;
+}
+
 } // namespace dovrane

@@ -35,4 +35,9 @@ double GameAtanDegrees(double x);
 // not a number.
 double GameHypot(double x, double y);
 
+// The binary logarithm of x > 0, from its binary exponent and a series
+// (exact for powers of two); 0 and less give minus infinity, infinity
+// gives infinity, not a number gives not a number.
+double GameLog2(double x);
+
 } // namespace dovrane

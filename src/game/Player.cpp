@@ -30,6 +30,20 @@ double Triangular(SplitMix64& random) {
 
 } // namespace
 
+double MinimumJerk(double u) {
+    if (!(u > 0))
+        return 0;
+    if (u >= 1)
+        return 1;
+    return u * u * u * (10 + u * (-15 + 6 * u));
+}
+
+double HandSeconds(const PlayerParameters& p, double distance) {
+    if (p.moveSeconds == 0 && p.moveSecondsPerBit == 0)
+        return 0;
+    return p.moveSeconds + p.moveSecondsPerBit * GameLog2(1 + std::abs(distance) / HandTargetPx);
+}
+
 double FoldAcrossField(double raw) {
     constexpr double span = CentreMaxX - CentreMinX;
     const double u = raw - CentreMinX;
@@ -83,12 +97,15 @@ std::string PlayerProblem(const PlayerParameters& p) {
         return "the aim range must be from 0 to 360 px";
     if (!(p.paddleSpeed >= 1))
         return "the paddle speed must be at least 1 px/s (or without limit)";
+    if (!Within(p.moveSeconds, 0, MaxSeconds) || !Within(p.moveSecondsPerBit, 0, MaxSeconds))
+        return "the hand's movement time must be from 0 to 10 seconds plus 0 to 10 seconds per "
+               "bit";
     return {};
 }
 
 Player::Player(const PlayerParameters& parameters, const GameView& game, SplitMix64& random)
     : parameters_(parameters), target_(game.paddleX + game.paddleWidth / 2),
-      paddleHits_(game.paddleHits) {
+      paddleHits_(game.paddleHits), handFrom_(target_), handTo_(target_) {
     if (parameters_.model == PlayerModel::Chaser)
         aim_ = random.uniform(-parameters_.aimRangePx, parameters_.aimRangePx);
 }
@@ -105,6 +122,8 @@ PlayerMove Player::move(const GameView& game, SplitMix64& random) {
         lastPlanAt_ = 0;
         seenWaiting_ = true;
         target_ = game.paddleX + game.paddleWidth / 2;
+        handFrom_ = handTo_ = target_;
+        handTicks_ = 0;
         m.paddleTarget = target_;
         m.launch = true;
         m.launchDegrees = launchAngle(game, random);
@@ -126,8 +145,29 @@ PlayerMove Player::move(const GameView& game, SplitMix64& random) {
         firstPlan_ = (firstPlan_ + 1) % MaxPlans;
         --planCount_;
     }
-    m.paddleTarget = target_;
+    if (parameters_.moveSeconds == 0 && parameters_.moveSecondsPerBit == 0) {
+        m.paddleTarget = target_;
+        return m;
+    }
+    if (target_ != handTo_) { // a new movement, from where the hand is, at rest
+        handFrom_ = handAt();
+        handTo_ = target_;
+        handStart_ = tick_;
+        // Under half a pixel the hand is there already.
+        handTicks_ =
+            std::abs(handTo_ - handFrom_) < 0.5
+                ? 0
+                : HandSeconds(parameters_, handTo_ - handFrom_) * GameField::StepsPerSecond;
+    }
+    m.paddleTarget = handAt();
     return m;
+}
+
+double Player::handAt() const {
+    if (!(handTicks_ > 0))
+        return handTo_;
+    const double u = static_cast<double>(tick_ - handStart_) / handTicks_;
+    return handFrom_ + (handTo_ - handFrom_) * MinimumJerk(u);
 }
 
 PlayerMove Player::moveChaser(const GameView& game, SplitMix64& random) {

@@ -28,6 +28,15 @@
 //   Errors are drawn from a triangular distribution over +-bound (most
 //   often near 0): the sum of two uniform numbers.
 // Either moves the paddle no faster than its hand's top speed, paddleSpeed.
+//
+// A person's hand: with moveSeconds or moveSecondsPerBit above 0, a new
+// decision does not place the paddle's target at once. The hand starts from
+// where it is, at rest, towards the new place, along a minimum-jerk path
+// (x0 + D (10 u^3 - 15 u^4 + 6 u^5) at a share u of the movement's time),
+// which takes moveSeconds + moveSecondsPerBit * log2(1 + D / HandTargetPx)
+// seconds for a distance of D px (Fitts' law); a decision on the way starts
+// a new movement from where the hand then is. Both 0: the target jumps, as
+// it always did.
 #pragma once
 
 #include "GameView.h"
@@ -72,6 +81,10 @@ struct PlayerParameters {
     // The hand's top speed: the paddle moves at most this many px per second
     // (at speed factor 1). Plus infinity: no limit.
     double paddleSpeed = 600;
+    // Person: the hand's movement time, a + b log2(1 + D / HandTargetPx)
+    // seconds for a move of D px (a = moveSeconds, b = moveSecondsPerBit).
+    double moveSeconds = 0;
+    double moveSecondsPerBit = 0;
 
     friend bool operator==(const PlayerParameters&, const PlayerParameters&) = default;
 };
@@ -116,6 +129,19 @@ inline constexpr PlayerParameters CasualParameters{
     .aimErrorPx = 8,
     .maxAimOffset = 0.5,
 };
+
+// The width (px) of the place a hand moves the paddle's target to, in its
+// movement time's law: about the spread of a person's hand (an error of
+// +-12 px at most has a standard deviation under 5 px; Fitts' effective
+// width is about four of those).
+inline constexpr double HandTargetPx = 10;
+
+// The share of a minimum-jerk movement covered at a share u of its time
+// (0 before it starts, 1 after it ends).
+double MinimumJerk(double u);
+
+// The seconds a hand with these parameters takes to move `distance` px.
+double HandSeconds(const PlayerParameters& parameters, double distance);
 
 // The ball's speed at which the prediction error is as given above.
 inline constexpr double PlayerReferenceSpeed = 300;
@@ -167,6 +193,7 @@ class Player {
     void look(const GameView& game, SplitMix64& random);
     double launchAngle(const GameView& game, SplitMix64& random);
     void schedule(double target, SplitMix64& random);
+    double handAt() const;
 
     PlayerParameters parameters_;
     std::int64_t tick_ = 0; // steps seen
@@ -184,6 +211,11 @@ class Player {
     std::array<Plan, MaxPlans> plans_{};
     std::size_t firstPlan_ = 0, planCount_ = 0;
     std::int64_t lastPlanAt_ = 0;
+    // The hand (with a movement time): from where, to where, from which
+    // tick and over how many ticks its movement goes.
+    double handFrom_ = 0, handTo_ = 0;
+    std::int64_t handStart_ = 0;
+    double handTicks_ = 0;
 };
 
 } // namespace dovrane

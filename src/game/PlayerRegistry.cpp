@@ -84,6 +84,12 @@ std::string PlayerText(const PlayerParameters& p) {
     // The hand's error as the paddle rule turns it into an angle on the
     // normal preset's 60 px paddle.
     const double degrees = p.aimErrorPx / 30 * GameField::MaxAngleDegrees;
+    const std::string hand = p.moveSeconds == 0 && p.moveSecondsPerBit == 0
+                                 ? ""
+                                 : ", its hand taking " + Number(p.moveSeconds) + " s plus " +
+                                       Number(p.moveSecondsPerBit) +
+                                       " s per bit of log2(1 + distance / " + Number(HandTargetPx) +
+                                       " px) to move";
     return "reacts " + Number(p.reactionSeconds) + " to " +
            Number(p.reactionSeconds + p.reactionJitterSeconds) + " s after it looks, looks every " +
            Number(p.lookSeconds) + " s, predicts where the ball meets the paddle within " +
@@ -92,7 +98,7 @@ std::string PlayerText(const PlayerParameters& p) {
            " px (about " + Number(degrees, 2) + " degrees on a 60 px paddle), aims up to " +
            Number(p.maxAimOffset) + " of the paddle's half width (" +
            Number(p.maxAimOffset * GameField::MaxAngleDegrees) +
-           " degrees) at the lowest brick left, and moves the paddle " + speed + ".";
+           " degrees) at the lowest brick left, and moves the paddle " + speed + hand + ".";
 }
 
 PlayerRegistry::PlayerRegistry() {

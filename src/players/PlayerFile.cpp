@@ -26,7 +26,9 @@ double PlayerParameters::*FieldOf(const std::string& field) {
         {"predictionErrorPerPx", &PlayerParameters::predictionErrorPerPx},
         {"aimErrorPx", &PlayerParameters::aimErrorPx},
         {"maxAimOffset", &PlayerParameters::maxAimOffset},
-        {"paddleSpeed", &PlayerParameters::paddleSpeed}};
+        {"paddleSpeed", &PlayerParameters::paddleSpeed},
+        {"moveSeconds", &PlayerParameters::moveSeconds},
+        {"moveSecondsPerBit", &PlayerParameters::moveSecondsPerBit}};
     for (const auto& [name, member] : fields)
         if (field == name)
             return member;
@@ -42,6 +44,9 @@ const char* const Fields[] = {"reactionSeconds",      "reactionJitterSeconds",
                               "lookSeconds",          "predictionErrorPx",
                               "predictionErrorPerPx", "aimErrorPx",
                               "maxAimOffset",         "paddleSpeed"};
+// ... and those it may leave out (files written before the hand had a
+// movement time): absent, they are 0, the target jumping at once.
+const char* const OptionalFields[] = {"moveSeconds", "moveSecondsPerBit"};
 
 } // namespace
 
@@ -132,6 +137,15 @@ std::optional<PlayerRecord> ReadPlayerFile(const QByteArray& bytes, QString* err
             return fail(
                 QStringLiteral("\"parameters\" lacks the number \"%1\"").arg(QLatin1String(field)));
         record.parameters.*FieldOf(field) = number;
+    }
+    for (const char* field : OptionalFields) {
+        const QJsonValue value = parameters.value(QLatin1String(field));
+        if (value.isUndefined())
+            continue;
+        if (!value.isDouble())
+            return fail(QStringLiteral("\"parameters\" holds \"%1\", which is not a number")
+                            .arg(QLatin1String(field)));
+        record.parameters.*FieldOf(field) = value.toDouble();
     }
     if (const std::string problem = PlayerRecordProblem(record); !problem.empty())
         return fail(QString::fromStdString(problem));

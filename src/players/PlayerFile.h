@@ -8,7 +8,8 @@
 //     "parameters": {"reactionSeconds": 0.31, "reactionJitterSeconds": 0.12,
 //                    "lookSeconds": 0.18, "predictionErrorPx": 3.2,
 //                    "predictionErrorPerPx": 0.21, "aimErrorPx": 6.5,
-//                    "maxAimOffset": 0.5, "paddleSpeed": 940},
+//                    "maxAimOffset": 0.5, "paddleSpeed": 940,
+//                    "moveSeconds": 0.06, "moveSecondsPerBit": 0.11},
 //     "intervals": {"reactionSeconds": [0.29, 0.33], ..., "maxAimOffset": null},
 //     "keptFromCasual": ["maxAimOffset"],
 //     "games": 14,
@@ -16,7 +17,9 @@
 //   }
 //
 // `parameters` holds the registry's fields of a person (PlayerParameters),
-// paddleSpeed a number of px/s or "unlimited"; `intervals` each one's 90 %
+// paddleSpeed a number of px/s or "unlimited", moveSeconds and
+// moveSecondsPerBit the hand's movement time (files from before it leave
+// them out: 0, a target that jumps); `intervals` each one's 90 %
 // bounds, null where the recordings were too few for it, and those are
 // listed in `keptFromCasual`: they hold 初心者's value. `name` is the player's
 // key where the command line names it. Other fields are passed over, so

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -100,6 +101,9 @@ TEST(Fit, FindsAKnownPlayerAgainFromItsRecordings) {
         {"predictionErrorPerPx", Known.predictionErrorPerPx, 0.25},
         {"aimErrorPx", Known.aimErrorPx, 0.3},
         {"paddleSpeed", Known.paddleSpeed, 0.01},
+        // A target that jumps is a hand without a movement time.
+        {"moveSeconds", 0, 0},
+        {"moveSecondsPerBit", 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.field);
@@ -113,10 +117,45 @@ TEST(Fit, FindsAKnownPlayerAgainFromItsRecordings) {
     EXPECT_EQ(fit.player.reactionSeconds, Field(fit, "reactionSeconds").value);
 }
 
+// A hand that moves the target on minimum-jerk paths, timed by Fitts' law:
+// its movement time is found again, and so is the reaction time, read from
+// the first movement that heads for the new landing point.
+TEST(Fit, FindsTheHandsMovementTimeAgain) {
+    struct Case {
+        double moveSeconds, moveSecondsPerBit;
+    };
+    for (const Case c : {Case{0.05, 0.1}, Case{0.15, 0.04}}) {
+        PlayerParameters hand = Known;
+        hand.moveSeconds = c.moveSeconds;
+        hand.moveSecondsPerBit = c.moveSecondsPerBit;
+        hand.paddleSpeed = std::numeric_limits<double>::infinity();
+        SCOPED_TRACE(c.moveSeconds);
+        FitOptions options;
+        options.resamples = 30;
+        const PlayerFit fit = FitPlayer(Recorded(hand, 2, 150), options);
+        const FittedParameter& a = Field(fit, "moveSeconds");
+        const FittedParameter& b = Field(fit, "moveSecondsPerBit");
+        EXPECT_TRUE(a.enough) << a.events << " of " << a.needed;
+        EXPECT_NEAR(a.value, c.moveSeconds, 0.4 * c.moveSeconds);
+        EXPECT_NEAR(b.value, c.moveSecondsPerBit, 0.3 * c.moveSecondsPerBit);
+        // The time of a 100 px move, which the two together give.
+        const double bits = std::log2(11);
+        EXPECT_NEAR(a.value + b.value * bits, c.moveSeconds + c.moveSecondsPerBit * bits,
+                    0.15 * (c.moveSeconds + c.moveSecondsPerBit * bits));
+        EXPECT_LE(a.low, a.value);
+        EXPECT_GE(b.high, b.value);
+        EXPECT_NEAR(Field(fit, "reactionSeconds").value, Known.reactionSeconds,
+                    0.1 * Known.reactionSeconds);
+        // Never capped: the hand sets the pace, the paddle has no top speed.
+        EXPECT_TRUE(std::isinf(fit.player.paddleSpeed));
+        EXPECT_EQ(fit.player.moveSeconds, a.value);
+    }
+}
+
 TEST(Fit, SaysForEachParameterWhenTheRecordingsAreTooFew) {
     const PlayerFit fit = FitPlayer(Recorded(Known, 1, 12));
     const PlayerParameters casual = CasualParameters;
-    ASSERT_EQ(fit.parameters.size(), 8u);
+    ASSERT_EQ(fit.parameters.size(), 10u);
     for (const FittedParameter& p : fit.parameters) {
         SCOPED_TRACE(p.field);
         EXPECT_FALSE(p.enough);

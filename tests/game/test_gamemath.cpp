@@ -24,7 +24,7 @@ double Ulps(double a, double b) {
 // and beyond.
 TEST(GameMath, AgreesWithTheCLibrary) {
     SplitMix64 random(1);
-    double worstSin = 0, worstCos = 0, worstAtan = 0, worstHypot = 0;
+    double worstSin = 0, worstCos = 0, worstAtan = 0, worstHypot = 0, worstLog2 = 0;
     for (int i = 0; i < 200000; ++i) {
         const double range = i % 4 == 0 ? 1000 : GamePi;
         const double x = random.uniform(-range, range);
@@ -47,11 +47,20 @@ TEST(GameMath, AgreesWithTheCLibrary) {
         const double b =
             std::ldexp(random.uniform(-1, 1), static_cast<int>(random.next() % 2000) - 1000);
         worstHypot = std::max(worstHypot, Ulps(GameHypot(a, b), std::hypot(a, b)));
+
+        const double l =
+            std::ldexp(random.uniform(0, 1), static_cast<int>(random.next() % 200) - 100);
+        // Near 1 the logarithm is near 0: compare absolutely there.
+        if (std::abs(std::log2(l)) > 0.5)
+            worstLog2 = std::max(worstLog2, Ulps(GameLog2(l), std::log2(l)));
+        else
+            EXPECT_NEAR(GameLog2(l), std::log2(l), 4e-16) << l;
     }
     EXPECT_LE(worstSin, 4);
     EXPECT_LE(worstCos, 4);
     EXPECT_LE(worstAtan, 4);
     EXPECT_LE(worstHypot, 2);
+    EXPECT_LE(worstLog2, 4);
 }
 
 TEST(GameMath, HoldsItsExactValuesAndEdges) {
@@ -75,4 +84,11 @@ TEST(GameMath, HoldsItsExactValuesAndEdges) {
     EXPECT_EQ(GameHypot(1e300, 1e300), std::hypot(1e300, 1e300));
     EXPECT_EQ(GameHypot(-inf, 1), inf);
     EXPECT_TRUE(std::isnan(GameHypot(nan, 1)));
+    EXPECT_EQ(GameLog2(1), 0);
+    EXPECT_EQ(GameLog2(1024), 10);
+    EXPECT_EQ(GameLog2(0.125), -3);
+    EXPECT_EQ(GameLog2(0), -inf);
+    EXPECT_EQ(GameLog2(-1), -inf);
+    EXPECT_EQ(GameLog2(inf), inf);
+    EXPECT_TRUE(std::isnan(GameLog2(nan)));
 }

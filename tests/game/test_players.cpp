@@ -251,6 +251,65 @@ TEST(Players, ReactPredictAndAim) {
     }
 }
 
+// A hand with a movement time: after the reaction the paddle's target
+// leaves where it stood along a minimum-jerk path and arrives at the
+// decision in a + b log2(1 + D / HandTargetPx) seconds, not at once; the
+// same player without one jumps there in the step the decision takes hold.
+TEST(Players, MoveTheirHandInFittsTime) {
+    BrickTable table{};
+    table[40] = BrickAt(60, 100, 90, 110, 9);
+    PlayerParameters p = ExpertParameters;
+    p.reactionJitterSeconds = 0;
+    p.lookSeconds = 5; // one decision on the ball's way down
+    p.predictionErrorPx = p.predictionErrorPerPx = p.aimErrorPx = 0;
+    p.paddleSpeed = std::numeric_limits<double>::infinity();
+    const auto targets = [&](const PlayerParameters& who) {
+        GameOptions options;
+        options.player = who;
+        Game game(table, options);
+        EXPECT_TRUE(game.placeBall(330, 150, -0.55, 0.835)); // meets no wall
+        std::vector<double> seen{game.paddleTarget()};
+        for (int step = 0; step < 240 && game.stats().paddleHits == 0; ++step) {
+            game.step();
+            seen.push_back(game.paddleTarget());
+        }
+        return seen;
+    };
+    const std::vector<double> jump = targets(p);
+    PlayerParameters hand = p;
+    hand.moveSeconds = 0.1;
+    hand.moveSecondsPerBit = 0.08;
+    const std::vector<double> smooth = targets(hand);
+    ASSERT_GT(jump.size(), 120u);
+    const auto reaction = static_cast<std::size_t>(p.reactionSeconds * 240);
+    const double from = jump.front(), to = jump[reaction + 2];
+    ASSERT_GT(std::abs(to - from), 50);
+    EXPECT_EQ(jump[reaction + 1], to) << "without a hand the target jumps";
+    const double ticks = HandSeconds(hand, to - from) * 240;
+    EXPECT_DOUBLE_EQ(HandSeconds(hand, to - from),
+                     0.1 + 0.08 * std::log2(1 + std::abs(to - from) / HandTargetPx));
+    ASSERT_GT(smooth.size(), reaction + static_cast<std::size_t>(ticks) + 2);
+    // Where the path puts it, a quarter, half and all of the way in.
+    for (const double share : {0.25, 0.5, 1.0}) {
+        const auto at = reaction + 1 + static_cast<std::size_t>(std::ceil(share * ticks));
+        const double u = std::min(1.0, static_cast<double>(at - reaction - 1) / ticks);
+        EXPECT_NEAR(smooth[at], from + (to - from) * MinimumJerk(u), 1e-9) << share;
+    }
+    EXPECT_NEAR(smooth[reaction + 1 + static_cast<std::size_t>(ticks / 2)], (from + to) / 2,
+                0.05 * std::abs(to - from));
+    EXPECT_EQ(MinimumJerk(-1), 0);
+    EXPECT_EQ(MinimumJerk(0.5), 0.5);
+    EXPECT_EQ(MinimumJerk(2), 1);
+
+    // A hand's time is a parameter like the others: out of range refused.
+    for (const double bad : {-0.1, 11.0, std::nan("")}) {
+        PlayerParameters wrong = hand;
+        wrong.moveSecondsPerBit = bad;
+        EXPECT_FALSE(PlayerProblem(wrong).empty()) << bad;
+    }
+    EXPECT_TRUE(PlayerProblem(hand).empty());
+}
+
 // The same seed on the same stage gives exactly these runs, on every
 // processor and build (the game's own arithmetic, without FMA contraction):
 // any change to the physics, the players or their draws shows here. With

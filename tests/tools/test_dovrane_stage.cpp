@@ -1173,7 +1173,8 @@ class TestDovraneStage : public QObject {
                      refused.err.constData());
             QCOMPARE(refused.out, QByteArray());
         }
-        // The fuzz seeds of player files: two players, the rest refused.
+        // The fuzz seeds of player files: three players (one with a hand's
+        // movement time), the rest refused.
         const QDir seeds(QStringLiteral(DOVRANE_PLAYERS_CORPUS));
         const QStringList seedFiles = seeds.entryList(QDir::Files, QDir::Name);
         QVERIFY(seedFiles.size() >= 8);
@@ -1182,8 +1183,9 @@ class TestDovraneStage : public QObject {
                                          QStringLiteral("1"), QStringLiteral("--player-file"),
                                          seeds.filePath(seed), QStringLiteral("one.DAT")},
                                         dir->path());
-            const bool player =
-                seed == QLatin1String("anna.json") || seed == QLatin1String("unlimited.json");
+            const bool player = seed == QLatin1String("anna.json") ||
+                                seed == QLatin1String("unlimited.json") ||
+                                seed == QLatin1String("hand.json");
             QVERIFY2(run.status == (player ? 0 : 2), qPrintable(seed + u' ' + run.err));
             QCOMPARE(Lines(run.err).size(), player ? 0 : 1);
         }
