@@ -11,14 +11,17 @@
 #include "Recovery.h"
 #include "SetWindow.h"
 #include "StageDocument.h"
+#include "StageFileWatch.h"
 #include "WindowPlaces.h"
 #include "Workspace.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QMenuBar>
 #include <QScrollArea>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <functional>
@@ -69,6 +72,16 @@ Dovrane::Dovrane(QWidget* parent) : QMainWindow(parent) {
             [this](const QString& path) { OpenStage(path); });
     connect(workspace_, &Workspace::HeatMapChanged, this,
             [this](bool shown) { heatMap->SetChecked(shown ? -1 : 0); });
+    // Another program's write to the stage's file is read again, or asked
+    // about once the editor is active.
+    connect(&workspace_->FileWatch(), &StageFileWatch::ChangedOutside, this,
+            &Dovrane::FileChangedOutside);
+    const auto askWhenDue = [this] {
+        if (outsideChangeDue_)
+            QMetaObject::invokeMethod(this, &Dovrane::AskAboutOutsideChange, Qt::QueuedConnection);
+    };
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, askWhenDue);
+    connect(qApp, &QApplication::focusChanged, this, askWhenDue);
     connect(recovery_, &Recovery::Problem, this, [this](const QString& message) {
         ShowMessageLater(this, QMessageBox::Warning, message);
     });
@@ -105,7 +118,10 @@ Dovrane::Dovrane(QWidget* parent) : QMainWindow(parent) {
     Timer1->start();
 }
 
-Dovrane::~Dovrane() = default;
+Dovrane::~Dovrane() {
+    // The focus moves as the windows go; this is no editor by then.
+    disconnect(qApp, nullptr, this, nullptr);
+}
 
 const BrickTable& Dovrane::brickTable() const {
     return stage_->Table();

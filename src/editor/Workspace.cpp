@@ -13,6 +13,7 @@
 #include "SelectionTool.h"
 #include "SetWindow.h"
 #include "ShapeTools.h"
+#include "StageFileWatch.h"
 #include "WindowPlaces.h"
 
 #include <QPainter>
@@ -53,6 +54,7 @@ Workspace::Workspace(QWidget& editor, Canvas& canvas)
     connect(document_, &StageDocument::ModifiedChanged, this, &Workspace::FollowInStageList);
     recovery_ = std::make_unique<Recovery>(*document_);
     analysis_ = new AnalysisService(this);
+    fileWatch_ = new StageFileWatch(*document_, this);
 
     editing_ = new EditingController(*document_, canvas_, &Module1::CurrentBrush,
                                      MakeTool(ToolKind::Pen), this);
