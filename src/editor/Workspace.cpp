@@ -124,9 +124,10 @@ QString Workspace::BrickToolTip(int x, int y) const {
              QString::number(b.Y), where, QString::number(b.Width), QString::number(b.Height));
 }
 
-void Workspace::PlaceWindow(QWidget& window, const QString& key) const {
+void Workspace::PlaceWindow(QWidget& window, const QString& key,
+                            const QList<QSize>& otherSizes) const {
     if (places_)
-        places_->AddBeside(window, key);
+        places_->AddBeside(window, key, otherSizes);
 }
 
 void Workspace::Play() {
@@ -178,7 +179,7 @@ void Workspace::ShowStageList() {
     if (!setWindow_->isVisible())
         setWindow_->SetOpenStage(document_->Table(), document_->CurrentPath());
     if (first)
-        PlaceWindow(*setWindow_, QStringLiteral("stages"));
+        PlaceWindow(*setWindow_, QStringLiteral("stages"), SetWindow::OtherSizes());
     setWindow_->show();
     setWindow_->raise();
 }

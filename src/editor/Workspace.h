@@ -121,8 +121,9 @@ class Workspace : public QObject {
     void PaintHeatMap(QPainter& painter) const;
     // Hands a window that opens for the first time to the editor's window
     // places, which put it beside the editor (or where the person left it,
-    // kept under key).
-    void PlaceWindow(QWidget& window, const QString& key) const;
+    // kept under key), at another of its sizes where its own finds no room.
+    void PlaceWindow(QWidget& window, const QString& key,
+                     const QList<QSize>& otherSizes = {}) const;
 
     QWidget& editor_;
     Canvas& canvas_;
