@@ -39,7 +39,7 @@ BrickTable OneBrick() {
     return t;
 }
 
-BrickTable BrickAt(int cell, std::int32_t color) {
+BrickTable StageWithBrick(int cell, std::int32_t color) {
     BrickTable t{};
     t[std::size_t(cell)] = PlacedBrick(cell, Brush{color, 4});
     return t;
@@ -257,8 +257,10 @@ class TestOutside : public QObject, protected EditorFixture {
     // place. The editor's own Save is not taken for such a write.
     void anotherProgramsWriteIsReadAgainAsAStep() {
         const QString name = path(QStringLiteral("stage.DAT"));
-        const BrickTable first = BrickAt(25, 0x000000FF), second = BrickAt(30, 0x00FF0000),
-                         third = BrickAt(40, 0x0000FF00), fourth = BrickAt(50, 0x00FFFFFF);
+        const BrickTable first = StageWithBrick(25, 0x000000FF),
+                         second = StageWithBrick(30, 0x00FF0000),
+                         third = StageWithBrick(40, 0x0000FF00),
+                         fourth = StageWithBrick(50, 0x00FFFFFF);
         QVERIFY(WriteBytes(name, Text(first)));
         QVERIFY(w->OpenStage(name));
         MessageCatcher catcher;
@@ -315,7 +317,8 @@ class TestOutside : public QObject, protected EditorFixture {
     void editsAskOnceTheEditorIsActive() {
         QFETCH(bool, reread);
         const QString name = path(QStringLiteral("stage.DAT"));
-        const BrickTable first = BrickAt(25, 0x000000FF), second = BrickAt(30, 0x00FF0000);
+        const BrickTable first = StageWithBrick(25, 0x000000FF),
+                         second = StageWithBrick(30, 0x00FF0000);
         QVERIFY(WriteBytes(name, Text(first)));
         QVERIFY(w->OpenStage(name));
         DocumentOf(w)->SetSlot(5, PlacedBrick(5, Brush{0x00FF00FF, 9}));
@@ -386,7 +389,8 @@ class TestOutside : public QObject, protected EditorFixture {
         QFETCH(QString, said);
         const QString name = path(QStringLiteral("stage.DAT"));
         const QString beside = name + QStringLiteral(".new");
-        const BrickTable first = BrickAt(25, 0x000000FF), second = BrickAt(30, 0x00FF0000);
+        const BrickTable first = StageWithBrick(25, 0x000000FF),
+                         second = StageWithBrick(30, 0x00FF0000);
         QVERIFY(WriteBytes(name, Text(first)));
         QVERIFY(w->OpenStage(name));
         MessageCatcher catcher;
