@@ -44,8 +44,11 @@ editor=$!
 trap 'kill $editor $xserver 2>/dev/null || true; rm -rf "$tmp"' EXIT
 xdotool search --sync --onlyvisible --name '^OptionDialog$' >/dev/null
 sleep 0.5
-# A click on the hint line gives the editor the keyboard and edits nothing.
-xdotool mousemove $((213 + 100)) $((179 + 420)) click 1
+# A click on the hint line, under the canvas, gives the editor the keyboard
+# and edits nothing.
+eval "$(xdotool getwindowgeometry --shell "$(xdotool search --onlyvisible --name 'Dovrane' | head -n1)")"
+hint_x=$((X + 100)) hint_y=$((Y + HEIGHT - 8))
+xdotool mousemove $hint_x $hint_y click 1
 sleep 0.3
 xdotool key F6
 xdotool search --sync --onlyvisible --name '^難易度の分析$' >/dev/null
@@ -57,34 +60,35 @@ for _ in $(seq 120); do
     after=$(awk '{ print $14 + $15 }' "/proc/$editor/stat")
     [ $((after - before)) -le 1 ] && break
 done
-xdotool mousemove $((213 + 100)) $((179 + 420)) click 1
+xdotool mousemove $hint_x $hint_y click 1
 sleep 0.3
 xdotool key ctrl+t
 sleep 0.5
 xdotool mousemove 0 0
 import -window root "$tmp/screen.png"
-# From the editor's left edge to the difficulty window's right edge, from the
-# top of the screen to below the palette or the difficulty window, whichever
-# is lower.
-window=$(xdotool search --onlyvisible --name '^難易度の分析$' | head -n1)
-eval "$(xdotool getwindowgeometry --shell "$window")"
-bottom=$((Y + HEIGHT + 8 > 620 ? Y + HEIGHT + 8 : 620))
-bottom=$((bottom > 1024 ? 1024 : bottom))
-right=$((X + WIDTH + 8 > 1280 ? 1280 : X + WIDTH + 8))
-convert "$tmp/screen.png" -crop "$((right - 205))x$bottom+205+0" +repage "$out"
+# The part of the screen that holds every window the editor shows, and a
+# margin for their frames.
+crop() {
+    local left=1280 top=1024 right=0 bottom=0 window
+    for window in $(xdotool search --onlyvisible --pid "$editor"); do
+        eval "$(xdotool getwindowgeometry --shell "$window")"
+        [ "$WIDTH" -gt 1 ] && [ "$HEIGHT" -gt 1 ] || continue
+        left=$((X - 8 < left ? X - 8 : left))
+        top=$((Y - 8 < top ? Y - 8 : top))
+        right=$((X + WIDTH + 8 > right ? X + WIDTH + 8 : right))
+        bottom=$((Y + HEIGHT + 8 > bottom ? Y + HEIGHT + 8 : bottom))
+    done
+    left=$((left < 0 ? 0 : left)) top=$((top < 0 ? 0 : top))
+    right=$((right > 1280 ? 1280 : right)) bottom=$((bottom > 1024 ? 1024 : bottom))
+    convert "$tmp/screen.png" -crop "$((right - left))x$((bottom - top))+$left+$top" +repage "$1"
+}
+crop "$out"
 echo "wrote $out"
 
 xdotool key F5
-play=$(xdotool search --sync --onlyvisible --name '^試遊$' | head -n1)
+xdotool search --sync --onlyvisible --name '^試遊$' >/dev/null
 sleep 0.5
 xdotool mousemove 0 0
 import -window root "$tmp/screen.png"
-# To the right and lower edges of the play window or the difficulty window,
-# whichever lies further.
-eval "$(xdotool getwindowgeometry --shell "$play")"
-bottom=$((Y + HEIGHT + 8 > bottom ? Y + HEIGHT + 8 : bottom))
-bottom=$((bottom > 1024 ? 1024 : bottom))
-right=$((X + WIDTH + 8 > right ? X + WIDTH + 8 : right))
-right=$((right > 1280 ? 1280 : right))
-convert "$tmp/screen.png" -crop "$((right - 205))x$bottom+205+0" +repage "$placement"
+crop "$placement"
 echo "wrote $placement"

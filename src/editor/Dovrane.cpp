@@ -358,9 +358,18 @@ void Dovrane::Timer1_Timer() {
     RenderOptions options;
     options.grid = grid->Checked() == -1;
     options.hardness = showHardness->Checked() == -1;
-    ForEachStageBox(stage_->Table(), options, [this](const StageBox& box) {
-        Picture1->FillBox(box.x1, box.y1, box.x2, box.y2, box.color);
+    // A brick and the digits of its hardness are compared as the picture
+    // they make together: filled one after the other, each would differ from
+    // what the other left, and every brick would be written again each tick.
+    std::vector<Canvas::Box> brick;
+    ForEachStageBox(stage_->Table(), options, [this, &brick](const StageBox& box) {
+        if (!box.onBrick && !brick.empty()) {
+            Picture1->FillBoxes(brick);
+            brick.clear();
+        }
+        brick.push_back(Canvas::Box{box.x1, box.y1, box.x2, box.y2, box.color});
     });
+    Picture1->FillBoxes(brick);
 }
 
 void Dovrane::ToggleOverlay(MenuItem& item) {

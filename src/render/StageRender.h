@@ -29,6 +29,7 @@ struct RenderOptions {
 struct StageBox {
     std::int64_t x1, y1, x2, y2;
     std::int32_t color;
+    bool onBrick; // a run of the hardness digits of the brick just before, inside its box
 };
 
 // Calls sink(box) for every box of one redraw tick, in the order they are
@@ -44,21 +45,21 @@ template <typename Sink>
 void ForEachStageBox(const BrickTable& table, const RenderOptions& options, Sink&& sink) {
     if (options.grid) {
         for (int x = 0; x <= GridPixelWidth; x += CellWidth)
-            sink(StageBox{x, 0, x, GridPixelHeight, StageGridColor});
+            sink(StageBox{x, 0, x, GridPixelHeight, StageGridColor, false});
         for (int y = 0; y <= GridPixelHeight; y += CellHeight)
-            sink(StageBox{0, y, GridPixelWidth, y, StageGridColor});
+            sink(StageBox{0, y, GridPixelWidth, y, StageGridColor, false});
     }
     for (const Brick& b : table) {
         if (b.Hardness == 0)
             continue;
         const PaintedBox box = BoxOf(b);
-        sink(StageBox{box.left, box.top, box.right, box.bottom, b.Color});
+        sink(StageBox{box.left, box.top, box.right, box.bottom, b.Color, false});
         if (options.hardness) {
             const std::int32_t ink = DigitColorOn(b.Color);
             ForEachDigitRun(
                 b.Hardness, box,
                 [&sink, ink](std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) {
-                    sink(StageBox{x1, y1, x2, y2, ink});
+                    sink(StageBox{x1, y1, x2, y2, ink, true});
                 });
         }
     }

@@ -87,18 +87,32 @@ QRect Canvas::WidgetArea(const QRect& imageBox) const {
     return QRect(imageBox.topLeft() * zoom_ + ClientOrigin(), imageBox.size() * zoom_);
 }
 
-bool Canvas::FillBox(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
-                     std::int32_t color) {
+QRect Canvas::ImageBox(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) const {
     const std::int64_t left = std::max<std::int64_t>(std::min(x1, x2), 0);
     const std::int64_t top = std::max<std::int64_t>(std::min(y1, y2), 0);
     const std::int64_t right = std::min<std::int64_t>(std::max(x1, x2), image_.width() - 1);
     const std::int64_t bottom = std::min<std::int64_t>(std::max(y1, y2), image_.height() - 1);
     if (left > right || top > bottom)
+        return {};
+    return QRect(QPoint(static_cast<int>(left), static_cast<int>(top)),
+                 QPoint(static_cast<int>(right), static_cast<int>(bottom)));
+}
+
+void Canvas::BoxChanged(const QRect& box) {
+    if (batching_)
+        changedBoxes_.push_back(box);
+    else
+        update(WidgetArea(box));
+}
+
+bool Canvas::FillBox(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
+                     std::int32_t color) {
+    const QRect box = ImageBox(x1, y1, x2, y2);
+    if (box.isEmpty())
         return false;
 
     const QRgb pixel = ToQRgb(color);
-    const auto l = static_cast<int>(left), r = static_cast<int>(right);
-    const auto t = static_cast<int>(top), b = static_cast<int>(bottom);
+    const int l = box.left(), r = box.right(), t = box.top(), b = box.bottom();
     uchar* const bits = image_.bits();
     const auto stride = static_cast<std::size_t>(image_.bytesPerLine());
     // Rows are compared until one differs; from there on the rest of the
@@ -120,13 +134,51 @@ bool Canvas::FillBox(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int
         changed = true;
         std::fill(first, last, pixel);
     }
-    if (changed) {
-        const QRect box(QPoint(l, t), QPoint(r, b));
-        if (batching_)
-            changedBoxes_.push_back(box);
-        else
-            update(WidgetArea(box));
+    if (changed)
+        BoxChanged(box);
+    return changed;
+}
+
+bool Canvas::FillBoxes(const std::vector<Box>& boxes) {
+    if (boxes.empty())
+        return false;
+    if (boxes.size() == 1)
+        return FillBox(boxes[0].x1, boxes[0].y1, boxes[0].x2, boxes[0].y2, boxes[0].color);
+    const QRect outer = ImageBox(boxes[0].x1, boxes[0].y1, boxes[0].x2, boxes[0].y2);
+    if (outer.isEmpty())
+        return false;
+
+    // The picture is made apart, row by row of the outer box, then compared.
+    const auto width = static_cast<std::size_t>(outer.width());
+    layers_.assign(width * static_cast<std::size_t>(outer.height()), ToQRgb(boxes[0].color));
+    for (std::size_t i = 1; i < boxes.size(); ++i) {
+        const QRect box =
+            ImageBox(boxes[i].x1, boxes[i].y1, boxes[i].x2, boxes[i].y2).intersected(outer);
+        if (box.isEmpty())
+            continue;
+        const QRgb pixel = ToQRgb(boxes[i].color);
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            QRgb* const row = layers_.data() + static_cast<std::size_t>(y - outer.top()) * width;
+            std::fill(row + (box.left() - outer.left()), row + (box.right() - outer.left() + 1),
+                      pixel);
+        }
     }
+
+    uchar* const bits = image_.bits();
+    const auto stride = static_cast<std::size_t>(image_.bytesPerLine());
+    bool changed = false;
+    for (int y = outer.top(); y <= outer.bottom(); ++y) {
+        QRgb* const row =
+            reinterpret_cast<QRgb*>(bits + static_cast<std::size_t>(y) * stride) + outer.left();
+        const QRgb* const picture =
+            layers_.data() + static_cast<std::size_t>(y - outer.top()) * width;
+        if (!changed && std::equal(picture, picture + width, row))
+            continue;
+        changed = true;
+        std::copy(picture, picture + width, row);
+    }
+    if (changed)
+        BoxChanged(outer);
     return changed;
 }
 

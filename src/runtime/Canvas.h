@@ -76,6 +76,18 @@ class Canvas : public QFrame {
     bool FillBox(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
                  std::int32_t color);
 
+    // Boxes drawn one over another, as FillBox each in turn, the first holding
+    // the rest (what lies outside it is left out), written only where the
+    // finished picture differs from what the image shows: a brick with its
+    // hardness written on it that is already there changes nothing, where
+    // filling the brick and then its digits would change both every time.
+    // Returns true if any pixel changed; the first box is then repainted.
+    struct Box {
+        std::int64_t x1, y1, x2, y2;
+        std::int32_t color;
+    };
+    bool FillBoxes(const std::vector<Box>& boxes);
+
     // The whole image takes the background colour.
     void Clear();
 
@@ -146,6 +158,11 @@ class Canvas : public QFrame {
     void wheelEvent(QWheelEvent* event) override;
 
   private:
+    // The box from (x1, y1) to (x2, y2), corners in any order, clipped to
+    // the image; empty when none of it lies in the image.
+    QRect ImageBox(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) const;
+    // Asks for a changed image box to be repainted, now or at the batch's end.
+    void BoxChanged(const QRect& box);
     void UpdateChangedBoxes();
     bool CursorShown() const { return cursorShown_ && hasFocus() && !cursorBox_.isEmpty(); }
     void ShowToolTip(QHelpEvent* help);
@@ -169,6 +186,7 @@ class Canvas : public QFrame {
     // room for the regions made of them.
     std::vector<QRect> changedBoxes_;
     std::vector<QRegion> changedRuns_;
+    std::vector<QRgb> layers_; // FillBoxes's picture before it is compared
 };
 
 } // namespace dovrane

@@ -345,8 +345,21 @@ class TestEditor : public QObject, protected EditorFixture {
         QCOMPARE(canvas()->Image(), FreshRedraw(t, true));
     }
 
+    void aTickRepaintsOnlyTheBoxesItChanged_data() {
+        QTest::addColumn<bool>("hardness");
+        QTest::newRow("bricks") << false;
+        // A brick with its number on it is one picture: filled first and
+        // then written on, every brick would change twice each tick.
+        QTest::newRow("hardness shown") << true;
+    }
+
     void aTickRepaintsOnlyTheBoxesItChanged() {
+        QFETCH(bool, hardness);
         PaintRecorder recorder;
+        if (hardness) {
+            Press(canvas(), Qt::LeftButton, 185, 205);
+            w->showHardness_Click();
+        }
         tick();
         QCoreApplication::processEvents();
         canvas()->installEventFilter(&recorder);
@@ -361,6 +374,8 @@ class TestEditor : public QObject, protected EditorFixture {
         QVERIFY(!recorder.painted.contains(QPoint(180, 200) + o));
         QVERIFY(!recorder.painted.contains(QPoint(0, 0) + o));
         QVERIFY(!recorder.painted.contains(QPoint(30, 5) + o));
+        QVERIFY(
+            !recorder.painted.intersects(QRect(QPoint(181, 201), QPoint(209, 209)).translated(o)));
     }
 
     void choosingTheGridItemLetsTheHandlerDecideTheMark() {
