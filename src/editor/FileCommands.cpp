@@ -271,15 +271,17 @@ bool Dovrane::SaveTo(const QString& path) {
         return false;
     // Another program wrote the file after the stage read or wrote it (a git
     // pull, a text editor), and the person kept the stage's edits: a Save
-    // over it asks first.
-    if (ownFile && !stage_->FromCopy() && stage_->Identity().exists && target.exists &&
-        target != stage_->Identity() &&
+    // over it asks first. What the stage's read left out of the old file is
+    // then asked about no more: that file is gone already.
+    const bool newer = ownFile && !stage_->FromCopy() && stage_->Identity().exists &&
+                       target.exists && target != stage_->Identity();
+    if (newer &&
         !ask(tr("「%1」は他のプログラムで変更されています。上書きすると、その変更は失われます。")
                  .arg(Shown(path))))
         return false;
     // A file that did not read whole loses what the read left out when it
     // is replaced: the first Save to it asks first.
-    if (ownFile && stage_->LostLine() != 0 &&
+    if (ownFile && !newer && stage_->LostLine() != 0 &&
         !ask(QStringLiteral("「%1」を上書きすると、読めなかった部分は失われます。")
                  .arg(Shown(path))))
         return false;
