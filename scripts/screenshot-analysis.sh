@@ -4,9 +4,11 @@
 # opens the window, the games finish, Ctrl+T puts the heat map on the canvas,
 # and the part of the screen that holds the three windows is saved as
 # docs/analysis.png; then F5 opens the play window as well, and the part of
-# the screen that holds all four is docs/placement.png.
+# the screen that holds all four is docs/placement.png. With --english, the
+# editor is kept set to English (editor/language=en) and the first picture is
+# docs/english.png, the only one made.
 #
-#   scripts/screenshot-analysis.sh [BUILD_DIR [EXAMPLE]]
+#   scripts/screenshot-analysis.sh [--english] [BUILD_DIR [EXAMPLE]]
 #
 # BUILD_DIR defaults to build/release (what ./run.sh builds); EXAMPLE to
 # data/examples/05-fortress.DAT.
@@ -14,10 +16,20 @@ set -euo pipefail
 DOVRANE_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # shellcheck source=scripts/setup.sh
 . "$DOVRANE_ROOT/scripts/setup.sh"
+english=false
+if [ "${1:-}" = --english ]; then
+    english=true
+    shift
+fi
 build=${1:-$DOVRANE_ROOT/build/release}
 example=${2:-$DOVRANE_ROOT/data/examples/05-fortress.DAT}
 out=$DOVRANE_ROOT/docs/analysis.png
 placement=$DOVRANE_ROOT/docs/placement.png
+analysis_title='難易度の分析'
+if $english; then
+    out=$DOVRANE_ROOT/docs/english.png
+    analysis_title='Difficulty Analysis'
+fi
 
 dovrane_install_packages "${DOVRANE_RUN_PACKAGES[@]}" "${DOVRANE_TEST_PACKAGES[@]}"
 [ -x "$build/src/dovrane" ] || {
@@ -29,6 +41,10 @@ tmp=$(mktemp -d)
 export XDG_STATE_HOME=$tmp/state XDG_CONFIG_HOME=$tmp/config XDG_CACHE_HOME=$tmp/cache \
     XDG_RUNTIME_DIR=$tmp/run
 mkdir -m 700 "$XDG_RUNTIME_DIR"
+if $english; then
+    mkdir -p "$XDG_CONFIG_HOME/Dovrane"
+    printf '[editor]\nlanguage=en\n' >"$XDG_CONFIG_HOME/Dovrane/Dovrane.conf"
+fi
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -wr -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
 xserver=$!
 trap 'kill $xserver 2>/dev/null || true; rm -rf "$tmp"' EXIT
@@ -51,7 +67,7 @@ hint_x=$((X + 100)) hint_y=$((Y + HEIGHT - 8))
 xdotool mousemove $hint_x $hint_y click 1
 sleep 0.3
 xdotool key F6
-xdotool search --sync --onlyvisible --name '^難易度の分析$' >/dev/null
+xdotool search --sync --onlyvisible --name "^$analysis_title\$" >/dev/null
 # Games run until the editor's process comes to rest.
 sleep 1
 for _ in $(seq 120); do
@@ -84,6 +100,7 @@ crop() {
 }
 crop "$out"
 echo "wrote $out"
+$english && exit 0
 
 xdotool key F5
 xdotool search --sync --onlyvisible --name '^試遊$' >/dev/null

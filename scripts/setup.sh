@@ -1,9 +1,11 @@
 # Shared by run.sh and test.sh: installs the Debian packages that are missing
 # and configures a build folder once. Source it; it defines functions only.
 
-# What building and running the editor needs.
+# What building and running the editor needs (qt6-l10n-tools and qt6-tools-dev build the
+# English translation that the editor carries).
 DOVRANE_RUN_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev
-    libxcb1-dev fonts-ipafont-gothic fonts-dejavu-core qt6-translations-l10n)
+    libxcb1-dev fonts-ipafont-gothic fonts-dejavu-core qt6-translations-l10n qt6-l10n-tools
+    qt6-tools-dev)
 # What the tests and benchmarks need on top of that (man-db and groff-base read the manual
 # page of dovrane-stage in the install test; xclip fills the clipboard for bench/clipboard.sh;
 # python3 runs the check that no two units of src/ need each other; python3-jsonschema checks

@@ -13,7 +13,8 @@ namespace {
 
 void UsageError(const QString& message) {
     std::fprintf(stderr, "dovrane: %s\n%s\n", qPrintable(message),
-                 qPrintable(QStringLiteral("使い方は dovrane --help で表示されます。")));
+                 qPrintable(QCoreApplication::translate(
+                     "dovrane::CommandLine", "使い方は dovrane --help で表示されます。")));
 }
 
 } // namespace
@@ -31,14 +32,17 @@ bool AsksForHelpOrVersion(int argc, char** argv) {
 
 CommandLine ParseCommandLine() {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("ブロック崩しのステージを作るエディター"));
-    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("この説明を表示して終了する。"));
+    parser.setApplicationDescription(QCoreApplication::translate(
+        "dovrane::CommandLine", "ブロック崩しのステージを作るエディター"));
+    const QCommandLineOption help(
+        QStringList{QStringLiteral("h"), QStringLiteral("help")},
+        QCoreApplication::translate("dovrane::CommandLine", "この説明を表示して終了する。"));
     parser.addOption(help);
     const QCommandLineOption version = parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("ファイル"),
-                                 QStringLiteral("起動したあとに開くステージファイル"),
-                                 QStringLiteral("[ファイル]"));
+    parser.addPositionalArgument(
+        QCoreApplication::translate("dovrane::CommandLine", "ファイル"),
+        QCoreApplication::translate("dovrane::CommandLine", "起動したあとに開くステージファイル"),
+        QCoreApplication::translate("dovrane::CommandLine", "[ファイル]"));
     CommandLine result;
     if (!parser.parse(QCoreApplication::arguments())) {
         UsageError(parser.errorText());
@@ -58,7 +62,8 @@ CommandLine ParseCommandLine() {
     }
     const QStringList files = parser.positionalArguments();
     if (files.size() > 1) {
-        UsageError(QStringLiteral("開けるファイルは一つだけです。"));
+        UsageError(
+            QCoreApplication::translate("dovrane::CommandLine", "開けるファイルは一つだけです。"));
         result.exitCode = 2;
         return result;
     }

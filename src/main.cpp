@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 #include "Dovrane.h"
 #include "Fonts.h"
+#include "InterfaceLanguage.h"
 #include "Japanese.h"
 
 #include <QApplication>
@@ -25,7 +26,8 @@ int main(int argc, char* argv[]) {
     // taking the unsaved stage with it.
     std::signal(SIGXFSZ, SIG_IGN);
 
-    // The interface is Japanese, Qt's own dialogs included.
+    // The interface is Japanese, Qt's own dialogs included, unless English
+    // was chosen.
     dovrane::UseJapaneseFormats();
 
     // The help and the version are printed without a display, as over ssh.
@@ -33,6 +35,8 @@ int main(int argc, char* argv[]) {
         QCoreApplication app(argc, argv);
         NameTheApplication();
         dovrane::InstallJapaneseTranslations(app);
+        // The help speaks the language the editor was last set to.
+        dovrane::UseStoredLanguage();
         return dovrane::ParseCommandLine().exitCode;
     }
 
@@ -41,6 +45,8 @@ int main(int argc, char* argv[]) {
     QApplication::setDesktopFileName(QStringLiteral("io.github.dovrane.Dovrane"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/io.github.dovrane.Dovrane.png")));
     dovrane::InstallJapaneseTranslations(app);
+    // Japanese unless the person chose English (表示 → 言語).
+    dovrane::UseStoredLanguage();
     dovrane::RegisterFontSubstitutions();
 
     const dovrane::CommandLine commandLine = dovrane::ParseCommandLine();

@@ -1,4 +1,5 @@
 #include "AnalysisWindow.h"
+#include "PlayerNames.h"
 
 #include "Clock.h"
 #include "ColorRamp.h"
@@ -7,6 +8,8 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLinearGradient>
@@ -36,14 +39,16 @@ enum Row {
     MedianOfCleared,
     RowCount
 };
-constexpr std::array<const char*, RowCount> RowCaptions = {"クリア率",
-                                                           "クリア時間（中央値）",
-                                                           "クリア時間（10–90 %）",
-                                                           "失ったボール（1 分あたり）",
-                                                           "最後の 1 割にかかった時間",
-                                                           "ゲーム数",
-                                                           "ゲームオーバー／時間切れ",
-                                                           "クリアした回の中央値"};
+constexpr std::array<const char*, RowCount> RowCaptions = {
+    QT_TRANSLATE_NOOP("dovrane::AnalysisWindow", "クリア率"),
+    QT_TRANSLATE_NOOP("dovrane::AnalysisWindow", "クリア時間（中央値）"),
+    QT_TRANSLATE_NOOP("dovrane::AnalysisWindow", "クリア時間（10–90 %）"),
+    QT_TRANSLATE_NOOP("dovrane::AnalysisWindow", "失ったボール（1 分あたり）"),
+    QT_TRANSLATE_NOOP("dovrane::AnalysisWindow", "最後の 1 割にかかった時間"),
+    QT_TRANSLATE_NOOP("dovrane::AnalysisWindow", "ゲーム数"),
+    QT_TRANSLATE_NOOP("dovrane::AnalysisWindow", "ゲームオーバー／時間切れ"),
+    QT_TRANSLATE_NOOP("dovrane::AnalysisWindow", "クリアした回の中央値"),
+};
 // The rows from the top: how the runs ended, then the times of the clears.
 constexpr std::array<Row, RowCount> RowOrder = {ClearShare, OtherEnds, MedianTime, MedianOfCleared,
                                                 TimeRange,  BallsLost, LastTenth,  Games};
@@ -84,14 +89,19 @@ QString TimeOrBeyond(const std::optional<double>& seconds, double limit) {
 
 // The rules the figures are of, and where they come from.
 QString SettingsText(const GameSettings& s, bool fromSetFile) {
-    return QStringLiteral("%1: ボール %2 px/s、加速 %3 %（上限 %4 倍）、パドル %5 px、"
-                          "ボールの数 %6")
-        .arg(fromSetFile ? QStringLiteral("dovrane-set.json の規則") : QStringLiteral("試遊の設定"))
+    return QCoreApplication::translate("dovrane::AnalysisWindow",
+                                       "%1: ボール %2 px/s、加速 %3 %（上限 %4 倍）、パドル %5 px、"
+                                       "ボールの数 %6")
+        .arg(fromSetFile
+                 ? QCoreApplication::translate("dovrane::AnalysisWindow", "dovrane-set.json の規則")
+                 : QCoreApplication::translate("dovrane::AnalysisWindow", "試遊の設定"))
         .arg(s.ballSpeed)
         .arg(s.speedUp * 100)
         .arg(s.speedCap)
         .arg(s.paddleWidth)
-        .arg(s.balls == UnlimitedBalls ? QStringLiteral("無制限") : QString::number(s.balls));
+        .arg(s.balls == UnlimitedBalls
+                 ? QCoreApplication::translate("dovrane::AnalysisWindow", "無制限")
+                 : QString::number(s.balls));
 }
 
 } // namespace
@@ -156,8 +166,10 @@ class HeatLegend : public QWidget {
         }
         p.setPen(palette().color(QPalette::WindowText));
         const QRect text(0, 14, width(), height() - 14);
-        p.drawText(text, Qt::AlignLeft, QStringLiteral("早く落ちる"));
-        p.drawText(text, Qt::AlignRight, QStringLiteral("最後まで残る"));
+        p.drawText(text, Qt::AlignLeft,
+                   QCoreApplication::translate("dovrane::AnalysisWindow", "早く落ちる"));
+        p.drawText(text, Qt::AlignRight,
+                   QCoreApplication::translate("dovrane::AnalysisWindow", "最後まで残る"));
     }
 };
 
@@ -166,7 +178,6 @@ class HeatLegend : public QWidget {
 AnalysisWindow::AnalysisWindow(QWidget* owner, AnalysisService& service)
     : QWidget(owner, Qt::Window), service_(&service) {
     setObjectName(QStringLiteral("AnalysisWindow"));
-    setWindowTitle(QStringLiteral("難易度の分析"));
     // Figures that change never take the keyboard from the editor.
     setAttribute(Qt::WA_ShowWithoutActivating);
 
@@ -193,11 +204,11 @@ AnalysisWindow::AnalysisWindow(QWidget* owner, AnalysisService& service)
     progress_->setObjectName(QStringLiteral("progress"));
     layout->addWidget(progress_);
 
-    showRandom_ = new QCheckBox(QStringLiteral("ランダムも表示する"), this);
+    showRandom_ = new QCheckBox(this);
     showRandom_->setObjectName(QStringLiteral("showRandom"));
     layout->addWidget(showRandom_);
     connect(showRandom_, &QCheckBox::toggled, this, [this] { Restart(); });
-    heatMap_ = new QCheckBox(QStringLiteral("ヒートマップ"), this);
+    heatMap_ = new QCheckBox(this);
     heatMap_->setObjectName(QStringLiteral("heatMap"));
     layout->addWidget(heatMap_);
     layout->addWidget(new HeatLegend(this));
@@ -206,9 +217,27 @@ AnalysisWindow::AnalysisWindow(QWidget* owner, AnalysisService& service)
     // The player fitted to recorded play joins the columns, or leaves them.
     connect(&PlayRecordings::Instance(), &PlayRecordings::FittedChanged, this,
             &AnalysisWindow::PlayersChanged);
-    ShowFittedNote();
+    Retranslate();
+}
 
+void AnalysisWindow::Retranslate() {
+    setWindowTitle(tr("難易度の分析"));
+    showRandom_->setText(tr("ランダムも表示する"));
+    heatMap_->setText(tr("ヒートマップ"));
+    for (int line = 0; line < RowCount; ++line)
+        rowLabels_[std::size_t(line)]->setText(
+            tr(RowCaptions[std::size_t(RowOrder[std::size_t(line)])]));
+    rowLabels_[RowCount]->setText(tr("クリア時間の分布\n（クリアした回）"));
+    for (int c = 0; c < Columns(); ++c)
+        headers_[std::size_t(c)]->setText(PlayerName(players_[std::size_t(c)]->caption));
+    ShowFittedNote();
     ShowFigures();
+}
+
+void AnalysisWindow::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        Retranslate();
+    QWidget::changeEvent(event);
 }
 
 void AnalysisWindow::BuildColumns() {
@@ -217,6 +246,7 @@ void AnalysisWindow::BuildColumns() {
     asked_.assign(n, -1);
     cells_.assign(n, std::vector<QLabel*>(RowCount));
     headers_.assign(n, nullptr);
+    rowLabels_.assign(RowCount + 1, nullptr);
     histograms_.assign(n, nullptr);
     QWidget* const old = figures_;
     figures_ = new QWidget(this);
@@ -225,17 +255,21 @@ void AnalysisWindow::BuildColumns() {
     // Lines close together, so that the window keeps to the height that
     // fits beside the editor and the palette on a 1280 x 1024 screen.
     grid->setVerticalSpacing(2);
-    for (int line = 0; line < RowCount; ++line)
-        grid->addWidget(
-            new QLabel(QString::fromUtf8(RowCaptions[std::size_t(RowOrder[std::size_t(line)])]),
-                       figures_),
-            line + 1, 0);
-    grid->addWidget(new QLabel(QStringLiteral("クリア時間の分布\n（クリアした回）"), figures_),
-                    RowCount + 1, 0, Qt::AlignTop);
+    // The row captions, then the histograms' caption.
+    for (int line = 0; line <= RowCount; ++line) {
+        rowLabels_[std::size_t(line)] =
+            new QLabel(line < RowCount ? tr(RowCaptions[std::size_t(RowOrder[std::size_t(line)])])
+                                       : tr("クリア時間の分布\n（クリアした回）"),
+                       figures_);
+        if (line < RowCount)
+            grid->addWidget(rowLabels_[std::size_t(line)], line + 1, 0);
+        else
+            grid->addWidget(rowLabels_[std::size_t(line)], RowCount + 1, 0, Qt::AlignTop);
+    }
     for (int c = 0; c < Columns(); ++c) {
         const QString name = QString::fromStdString(players_[std::size_t(c)]->key);
         headers_[std::size_t(c)] =
-            new QLabel(QString::fromStdString(players_[std::size_t(c)]->caption), figures_);
+            new QLabel(PlayerName(players_[std::size_t(c)]->caption), figures_);
         grid->addWidget(headers_[std::size_t(c)], 0, c + 1, Qt::AlignRight);
         for (int line = 0; line < RowCount; ++line) {
             const Row r = RowOrder[std::size_t(line)];
@@ -270,7 +304,7 @@ void AnalysisWindow::ShowFittedNote() {
     // Before the recordings were first read, all the minutes are needed.
     const double more = fitted.minutesNeeded > 0 ? fitted.minutesNeeded : FittedMinutes;
     fittedNote_->setText(
-        QStringLiteral("記録から推定：試遊であと %1 分プレイすると表示されます")
+        tr("記録から推定：試遊であと %1 分プレイすると表示されます")
             .arg(QString::number(std::ceil(more * 10) / 10, 'f', more < 10 ? 1 : 0)));
 }
 
@@ -413,7 +447,7 @@ QStringList AnalysisWindow::FigureTexts(const SimulationResult& s) {
 
 void AnalysisWindow::ShowFigures() {
     const bool nothing = !request_ || request_->NothingToPlay();
-    status_->setText(nothing ? QStringLiteral("ブロックがありません") : QString());
+    status_->setText(nothing ? tr("ブロックがありません") : QString());
     figures_->setVisible(!nothing);
     settingsText_->setText(SettingsText(settings_, setRules_));
     for (int c = 0; c < Columns(); ++c) {

@@ -80,7 +80,11 @@ class AnalysisWindow : public QWidget {
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
+    void changeEvent(QEvent* event) override;
+
   private:
+    // The texts in the interface's language; at start and on LanguageChange.
+    void Retranslate();
     void Restart();
     void StopGames();
     void ShowFigures();
@@ -102,7 +106,7 @@ class AnalysisWindow : public QWidget {
     BrickTable table_{};
     QString path_;
     GameSettings settings_;
-    bool setRules_ = false; // settings_ are a set file's
+    bool setRules_ = false;                    // settings_ are a set file's
     std::unique_ptr<AnalysisRequest> request_; // of the stage shown
     std::vector<int> asked_;                   // per column, its index in request_'s players, or -1
     int gamesBefore_ = 0;                      // played for the requests before request_
@@ -116,6 +120,7 @@ class AnalysisWindow : public QWidget {
     QLabel* fittedNote_ = nullptr;
     std::vector<std::vector<QLabel*>> cells_;
     std::vector<QLabel*> headers_;
+    std::vector<QLabel*> rowLabels_; // the rows' captions, then the histograms' caption
     std::vector<HistogramView*> histograms_;
 };
 

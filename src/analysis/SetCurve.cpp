@@ -1,4 +1,5 @@
 #include "SetCurve.h"
+#include "PlayerNames.h"
 
 #include "Clock.h"
 #include "PlayerRegistry.h"
@@ -93,13 +94,13 @@ void SetCurve::paintEvent(QPaintEvent*) {
     p.setFont(small);
     const auto caption = [](int player) {
         const PlayerRegistry::Entry entry = Players().Find(CurvePlayers[std::size_t(player)]);
-        return entry ? QString::fromStdString(entry->caption)
+        return entry ? PlayerName(entry->caption)
                      : QString::fromLatin1(CurvePlayers[std::size_t(player)].data());
     };
     int x = CurveAxisWidth;
     for (int player = 0; player < PlayerCount; ++player) {
         p.fillRect(QRect(x, 4, 14, 8), PlayerColor(player));
-        const QString text = caption(player) + QStringLiteral(" 中央値（10–90 %）");
+        const QString text = caption(player) + tr(" 中央値（10–90 %）");
         p.drawText(QRect(x + 18, 0, 220, CurveLegendHeight), Qt::AlignLeft | Qt::AlignVCenter,
                    text);
         x += 18 + p.fontMetrics().horizontalAdvance(text) + 16;

@@ -1,4 +1,5 @@
 #include "SetListModel.h"
+#include "PlayerNames.h"
 
 #include "AnalysisWindow.h"
 #include "Clock.h"
@@ -10,6 +11,7 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QFont>
 #include <QMimeData>
@@ -41,10 +43,10 @@ QString ListBand(const Band& band, QString (*show)(double)) {
     if (band.low && band.high)
         return low + QStringLiteral("–") + high;
     if (band.low)
-        return low + QStringLiteral(" 以上");
+        return low + QCoreApplication::translate("dovrane::SetListModel", " 以上");
     if (band.high)
-        return high + QStringLiteral(" 以下");
-    return QStringLiteral("制限なし");
+        return high + QCoreApplication::translate("dovrane::SetListModel", " 以下");
+    return QCoreApplication::translate("dovrane::SetListModel", "制限なし");
 }
 
 QString ListPercent(double share) {
@@ -53,7 +55,7 @@ QString ListPercent(double share) {
 
 QString PlayerCaption(const std::string& key) {
     if (const PlayerRegistry::Entry player = Players().Find(key))
-        return QString::fromStdString(player->caption);
+        return PlayerName(player->caption);
     return QString::fromStdString(key);
 }
 
@@ -322,11 +324,11 @@ void SetListModel::Judge() {
         misses[std::size_t(at)] = true;
         const QString who = PlayerCaption(v.target->player);
         if (!v.medianHolds)
-            tips[std::size_t(at)] << QStringLiteral("%1の中央値 %2 が目標 %3 を外れています")
+            tips[std::size_t(at)] << tr("%1の中央値 %2 が目標 %3 を外れています")
                                          .arg(who, ListClock(v.medianSeconds),
                                               ListBand(*v.target->medianSeconds, ListClock));
         if (!v.clearShareHolds)
-            tips[std::size_t(at)] << QStringLiteral("%1のクリア率 %2 が目標 %3 を外れています")
+            tips[std::size_t(at)] << tr("%1のクリア率 %2 が目標 %3 を外れています")
                                          .arg(who, ListPercent(v.clearShare),
                                               ListBand(*v.target->clearShare, ListPercent));
     }
@@ -335,8 +337,7 @@ void SetListModel::Judge() {
         if (at < 0 || v.Holds())
             continue;
         breaks[std::size_t(at)] = true;
-        tips[std::size_t(at)] << QStringLiteral(
-                                     "中央値 %1 が前の %2（%3）より短すぎます（%4 以上）")
+        tips[std::size_t(at)] << tr("中央値 %1 が前の %2（%3）より短すぎます（%4 以上）")
                                      .arg(ListClock(v.medianSeconds), v.previous,
                                           ListClock(v.previousMedianSeconds),
                                           ListClock(v.leastSeconds));
@@ -351,6 +352,15 @@ void SetListModel::Judge() {
         row.markTip = tip;
         RowChanged(int(r));
     }
+}
+
+void SetListModel::Retranslate() {
+    // The marks' tooltips are written when the figures are judged.
+    Judge();
+    if (columnCount() > 0)
+        emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+    if (rowCount() > 0 && columnCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
 int SetListModel::IndexOf(const Row* row) const {
@@ -527,19 +537,19 @@ QVariant SetListModel::headerData(int section, Qt::Orientation orientation, int 
         return {};
     switch (section) {
     case StageColumn:
-        return QStringLiteral("ステージ");
+        return tr("ステージ");
     case ExpertShare:
-        return PlayerCaption(std::string(ListExpertKey)) + QStringLiteral(" クリア率");
+        return PlayerCaption(std::string(ListExpertKey)) + tr(" クリア率");
     case ExpertMedian:
-        return PlayerCaption(std::string(ListExpertKey)) + QStringLiteral(" 中央値");
+        return PlayerCaption(std::string(ListExpertKey)) + tr(" 中央値");
     case CasualShare:
-        return PlayerCaption(std::string(ListCasualKey)) + QStringLiteral(" クリア率");
+        return PlayerCaption(std::string(ListCasualKey)) + tr(" クリア率");
     case CasualMedian:
-        return PlayerCaption(std::string(ListCasualKey)) + QStringLiteral(" 中央値");
+        return PlayerCaption(std::string(ListCasualKey)) + tr(" 中央値");
     case TargetsColumn:
-        return QStringLiteral("目標");
+        return tr("目標");
     case MarksColumn:
-        return QStringLiteral("注意");
+        return tr("注意");
     default:
         return {};
     }
@@ -575,13 +585,13 @@ QVariant SetListModel::data(const QModelIndex& index, int role) const {
 
     switch (column) {
     case StageColumn:
-        return row.missing ? row.name + QStringLiteral("（ファイルがありません）") : row.name;
+        return row.missing ? row.name + tr("（ファイルがありません）") : row.name;
     case ExpertShare:
     case ExpertMedian:
     case CasualShare:
     case CasualMedian: {
         if (row.unreadable)
-            return QStringLiteral("読めません");
+            return tr("読めません");
         if (row.request && row.request->NothingToPlay())
             return QStringLiteral("—");
         const bool expert = column == ExpertShare || column == ExpertMedian;
@@ -607,17 +617,16 @@ QVariant SetListModel::data(const QModelIndex& index, int role) const {
                 bands << ListBand(*target.medianSeconds, ListClock);
             if (target.clearShare)
                 bands << ListBand(*target.clearShare, ListPercent);
-            texts << PlayerCaption(target.player) + QLatin1Char(' ') +
-                         bands.join(QStringLiteral("・"));
+            texts << PlayerCaption(target.player) + QLatin1Char(' ') + bands.join(tr("・"));
         }
         return texts.join(QLatin1Char('\n'));
     }
     case MarksColumn: {
         QStringList marks;
         if (row.missesTarget)
-            marks << QStringLiteral("✕ 目標");
+            marks << tr("✕ 目標");
         if (row.breaksRising)
-            marks << QStringLiteral("✕ 上昇");
+            marks << tr("✕ 上昇");
         return marks.join(QLatin1Char(' '));
     }
     default:

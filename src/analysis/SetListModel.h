@@ -115,6 +115,10 @@ class SetListModel : public QAbstractTableModel {
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
 
+    // The headers, the marks' tooltips and the texts in the interface's
+    // language again (the set window asks on LanguageChange).
+    void Retranslate();
+
   signals:
     // Figures of some row came in, or the marks changed: the curve follows.
     void FiguresChanged();

@@ -5,6 +5,7 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
@@ -23,7 +24,6 @@ namespace dovrane {
 
 SetWindow::SetWindow(QWidget* owner, AnalysisService& service) : QWidget(owner, Qt::Window) {
     setObjectName(QStringLiteral("SetWindow"));
-    setWindowTitle(QStringLiteral("ステージ一覧"));
     // Opening it leaves the keyboard with the editor, as the difficulty
     // window does; a click on the list takes it.
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -37,7 +37,7 @@ SetWindow::SetWindow(QWidget* owner, AnalysisService& service) : QWidget(owner, 
     folder_->setTextFormat(Qt::PlainText);
     folder_->setWordWrap(true);
     top->addWidget(folder_, 1);
-    choose_ = new QPushButton(QStringLiteral("フォルダーを選ぶ..."), this);
+    choose_ = new QPushButton(this);
     choose_->setObjectName(QStringLiteral("chooseFolder"));
     connect(choose_, &QPushButton::clicked, this, &SetWindow::ChooseFolder);
     top->addWidget(choose_);
@@ -69,7 +69,7 @@ SetWindow::SetWindow(QWidget* owner, AnalysisService& service) : QWidget(owner, 
         [this](const QString& problem) {
             QMessageBox box(
                 QMessageBox::Warning, windowTitle(),
-                QStringLiteral("並び順を %1 に書き込めませんでした。\n\n%2")
+                tr("並び順を %1 に書き込めませんでした。\n\n%2")
                     .arg(QDir::toNativeSeparators(QDir(model_->Folder()).filePath(SetFileName)),
                          problem),
                 QMessageBox::Ok, this);
@@ -100,7 +100,7 @@ SetWindow::SetWindow(QWidget* owner, AnalysisService& service) : QWidget(owner, 
     connect(watcher_, &QFileSystemWatcher::fileChanged, quiet_, qOverload<>(&QTimer::start));
     connect(quiet_, &QTimer::timeout, this, &SetWindow::FolderChanged);
     connect(model_, &SetListModel::modelReset, this, &SetWindow::Watch);
-    ShowFolder();
+    Retranslate();
 }
 
 SetWindow::~SetWindow() = default;
@@ -167,10 +167,22 @@ void SetWindow::FolderChanged() {
         }
 }
 
+void SetWindow::Retranslate() {
+    setWindowTitle(tr("ステージ一覧"));
+    choose_->setText(tr("フォルダーを選ぶ..."));
+    model_->Retranslate();
+    ShowFolder();
+}
+
+void SetWindow::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        Retranslate();
+    QWidget::changeEvent(event);
+}
+
 void SetWindow::ChooseFolder() {
     const QString start = Folder().isEmpty() ? QDir::currentPath() : Folder();
-    const QString chosen =
-        QFileDialog::getExistingDirectory(this, QStringLiteral("フォルダーを選ぶ"), start);
+    const QString chosen = QFileDialog::getExistingDirectory(this, tr("フォルダーを選ぶ"), start);
     if (!chosen.isEmpty())
         SetFolder(chosen);
 }
@@ -179,18 +191,16 @@ void SetWindow::ShowFolder() {
     choose_->setVisible(openPath_.isEmpty());
     const StageSet& set = model_->Set();
     if (set.folder.isEmpty()) {
-        folder_->setText(
-            QStringLiteral("このステージにはまだファイルがありません。一覧にするフォルダーを"
-                           "選んでください。"));
+        folder_->setText(tr("このステージにはまだファイルがありません。一覧にするフォルダーを"
+                            "選んでください。"));
         return;
     }
-    QString text = QStringLiteral("%1（%2 ステージ）")
-                       .arg(QDir::toNativeSeparators(set.folder))
-                       .arg(set.stages.size());
+    QString text =
+        tr("%1（%2 ステージ）").arg(QDir::toNativeSeparators(set.folder)).arg(set.stages.size());
     if (set.Broken())
         for (const SetDiagnostic& d : set.file.diagnostics)
             if (d.severity == SetDiagnostic::Severity::Error) {
-                text += QStringLiteral("\n%1 に誤りがあるため、名前の順に並べています：%2")
+                text += tr("\n%1 に誤りがあるため、名前の順に並べています：%2")
                             .arg(SetFileName, d.Text(SetFileName));
                 break;
             }

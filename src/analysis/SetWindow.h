@@ -66,8 +66,11 @@ class SetWindow : public QWidget {
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
+    // The texts in the interface's language; at start and on LanguageChange.
+    void Retranslate();
     void ChooseFolder();
     // Watches the folder, its set file and its stages as the list now shows them.
     void Watch();

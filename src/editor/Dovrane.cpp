@@ -3,6 +3,7 @@
 #include "Canvas.h"
 #include "Fonts.h"
 #include "FormControls.h"
+#include "InterfaceLanguage.h"
 #include "MenuItem.h"
 #include "Messages.h"
 #include "Module1.h"
@@ -15,9 +16,11 @@
 #include "WindowPlaces.h"
 #include "Workspace.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QMenuBar>
 #include <QScrollArea>
 #include <QTimer>
@@ -31,8 +34,8 @@
 namespace dovrane {
 
 namespace {
-const QString HintText =
-    QStringLiteral("マウス左クリックでブロック配置　マウス右クリックでブロック消去");
+const char* const HintText = QT_TRANSLATE_NOOP(
+    "dovrane::Dovrane", "マウス左クリックでブロック配置　マウス右クリックでブロック消去");
 constexpr std::int32_t HintColor = 0x0000FFFF; // yellow
 } // namespace
 
@@ -119,7 +122,9 @@ Dovrane::Dovrane(QWidget* parent) : QMainWindow(parent) {
 }
 
 Dovrane::~Dovrane() {
-    // The focus moves as the windows go; this is no editor by then.
+    // The history empties itself when the workspace goes, after this window
+    // has stopped being one; the focus moves as the windows go.
+    disconnect(&stage_->History(), nullptr, this, nullptr);
     disconnect(qApp, nullptr, this, nullptr);
 }
 
@@ -149,12 +154,14 @@ struct MenuEntry {
 void Dovrane::BuildMenus() {
     const auto key = [](QKeyCombination combination) { return QKeySequence(combination); };
     const auto addMenu = [this](const char* caption, std::initializer_list<MenuEntry> entries) {
-        QMenu* menu = menuBar()->addMenu(QString::fromUtf8(caption));
+        QMenu* menu = menuBar()->addMenu(tr(caption));
+        captions_.emplace_back(menu->menuAction(), caption);
         std::vector<MenuItem*> items;
         for (const MenuEntry& entry : entries) {
             if (entry.separatorBefore)
                 menu->addSeparator();
-            auto* item = new MenuItem(QString::fromUtf8(entry.caption), entry.keys, this);
+            auto* item = new MenuItem(tr(entry.caption), entry.keys, this);
+            captions_.emplace_back(item->Action(), entry.caption);
             item->setObjectName(QString::fromLatin1(entry.name));
             // The editor's keys belong to the editor's window, and to the
             // palette's (see ShowPalette) and the stage list's, never to the
@@ -170,18 +177,23 @@ void Dovrane::BuildMenus() {
         return std::make_pair(menu, items);
     };
     const auto [file, fileItems] = addMenu(
-        "ファイル(&F)",
-        {{"open", "開く(&O)...", {key(Qt::CTRL | Qt::Key_O)}, &Dovrane::open_Click},
+        QT_TR_NOOP("ファイル(&F)"),
+        {{"open", QT_TR_NOOP("開く(&O)..."), {key(Qt::CTRL | Qt::Key_O)}, &Dovrane::open_Click},
          {"Superscription",
-          "上書き保存(&S)",
+          QT_TR_NOOP("上書き保存(&S)"),
           {key(Qt::CTRL | Qt::Key_S)},
           &Dovrane::Superscription_Click},
-         {"save", "名前を付けて保存(&N)...", {key(Qt::CTRL | Qt::Key_N)}, &Dovrane::save_Click},
-         {"end", "終了(&X)", {}, &Dovrane::end_Click}});
+         {"save",
+          QT_TR_NOOP("名前を付けて保存(&N)..."),
+          {key(Qt::CTRL | Qt::Key_N)},
+          &Dovrane::save_Click},
+         {"end", QT_TR_NOOP("終了(&X)"), {}, &Dovrane::end_Click}});
     // 最近使ったファイル stands between Save As and Exit, set apart from both.
     QAction* const exit = fileItems.back()->Action();
     file->insertSeparator(exit);
-    recentMenu_ = new QMenu(QStringLiteral("最近使ったファイル(&R)"), file);
+    const char* const recentCaption = QT_TR_NOOP("最近使ったファイル(&R)");
+    recentMenu_ = new QMenu(tr(recentCaption), file);
+    captions_.emplace_back(recentMenu_->menuAction(), recentCaption);
     recentMenu_->menuAction()->setObjectName(QStringLiteral("recent"));
     recentMenu_->setToolTipsVisible(true); // the folder of each stage
     file->insertMenu(exit, recentMenu_);
@@ -189,120 +201,141 @@ void Dovrane::BuildMenus() {
     // The list may have changed in another editor meanwhile.
     connect(file, &QMenu::aboutToShow, this, &Dovrane::FillRecentMenu);
     FillRecentMenu();
-    addMenu("表示(&V)",
+    QMenu* const view =
+        addMenu(
+            QT_TR_NOOP("表示(&V)"),
             {{"grid",
-              "グリッド(&W)",
+              QT_TR_NOOP("グリッド(&W)"),
               {key(Qt::CTRL | Qt::Key_W)},
               &Dovrane::grid_Click,
               &Dovrane::grid},
              {"showHardness",
-              "硬さを表示(&H)",
+              QT_TR_NOOP("硬さを表示(&H)"),
               {key(Qt::CTRL | Qt::Key_H)},
               &Dovrane::showHardness_Click,
               &Dovrane::showHardness},
              // Ctrl+= and Ctrl+; reach 拡大 where + needs Shift.
              {"zoomIn",
-              "拡大(&Z)",
+              QT_TR_NOOP("拡大(&Z)"),
               {key(Qt::CTRL | Qt::Key_Plus), key(Qt::CTRL | Qt::Key_Equal),
                key(Qt::CTRL | Qt::Key_Semicolon)},
               &Dovrane::zoomIn_Click,
               &Dovrane::zoomIn,
               true},
              {"zoomOut",
-              "縮小(&O)",
+              QT_TR_NOOP("縮小(&O)"),
               {key(Qt::CTRL | Qt::Key_Minus)},
               &Dovrane::zoomOut_Click,
               &Dovrane::zoomOut},
-             {"actualSize", "等倍(&1)", {key(Qt::CTRL | Qt::Key_0)}, &Dovrane::actualSize_Click},
-             {"play", "試遊(&P)", {key(Qt::Key_F5)}, &Dovrane::play_Click, nullptr, true},
-             {"playSettings", "試遊の設定(&S)...", {}, &Dovrane::playSettings_Click},
+             {"actualSize",
+              QT_TR_NOOP("等倍(&1)"),
+              {key(Qt::CTRL | Qt::Key_0)},
+              &Dovrane::actualSize_Click},
+             {"play",
+              QT_TR_NOOP("試遊(&P)"),
+              {key(Qt::Key_F5)},
+              &Dovrane::play_Click,
+              nullptr,
+              true},
+             {"playSettings", QT_TR_NOOP("試遊の設定(&S)..."), {}, &Dovrane::playSettings_Click},
              {"analysis",
-              "難易度を分析(&A)",
+              QT_TR_NOOP("難易度を分析(&A)"),
               {key(Qt::Key_F6)},
               &Dovrane::analysis_Click,
               nullptr,
               true},
              {"heatMap",
-              "ヒートマップ(&T)",
+              QT_TR_NOOP("ヒートマップ(&T)"),
               {key(Qt::CTRL | Qt::Key_T)},
               &Dovrane::heatMap_Click,
               &Dovrane::heatMap},
              {"stageList",
-              "ステージ一覧(&L)",
+              QT_TR_NOOP("ステージ一覧(&L)"),
               {key(Qt::Key_F7)},
               &Dovrane::stageList_Click,
               &Dovrane::stageList,
               true},
              {"nextStage",
-              "次のステージ(&N)",
+              QT_TR_NOOP("次のステージ(&N)"),
               {key(Qt::CTRL | Qt::Key_PageDown)},
               &Dovrane::nextStage_Click,
               &Dovrane::nextStage},
              {"previousStage",
-              "前のステージ(&B)",
+              QT_TR_NOOP("前のステージ(&B)"),
               {key(Qt::CTRL | Qt::Key_PageUp)},
               &Dovrane::previousStage_Click,
-              &Dovrane::previousStage}});
+              &Dovrane::previousStage}})
+            .first;
+    AddLanguageMenu(*view);
     // Undo and redo, then the selection's commands, come after the specified
     // items, which keep their places.
     QMenu* edit =
-        addMenu(
-            "編集(&D)",
-            {{"colorDialog",
-              "色の設定(&C)",
-              {key(Qt::CTRL | Qt::Key_C)},
-              &Dovrane::colorDialog_Click,
-              &Dovrane::colorDialog},
-             {"Alldelate",
-              "全消去(&M)",
-              {key(Qt::SHIFT | Qt::Key_Delete)},
-              &Dovrane::Alldelate_Click},
-             {"undo",
-              "元に戻す(&U)",
-              {key(Qt::CTRL | Qt::Key_Z)},
-              &Dovrane::undo_Click,
-              &Dovrane::undo,
-              true},
-             {"redo",
-              "やり直し(&R)",
-              {key(Qt::CTRL | Qt::Key_Y), key(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
-              &Dovrane::redo_Click,
-              &Dovrane::redo},
-             {"cut",
-              "切り取り(&T)",
-              {key(Qt::CTRL | Qt::Key_X)},
-              &Dovrane::cut_Click,
-              &Dovrane::cut,
-              true},
-             {"copy",
-              "コピー(&Y)",
-              {key(Qt::CTRL | Qt::Key_Insert)},
-              &Dovrane::copy_Click,
-              &Dovrane::copy},
-             {"paste",
-              "貼り付け(&P)",
-              {key(Qt::CTRL | Qt::Key_V), key(Qt::SHIFT | Qt::Key_Insert)},
-              &Dovrane::paste_Click},
-             {"erase", "削除(&E)", {key(Qt::Key_Delete)}, &Dovrane::erase_Click, &Dovrane::erase},
-             {"flipHorizontal", "左右反転(&H)", {}, &Dovrane::flipHorizontal_Click, nullptr, true},
-             {"flipVertical", "上下反転(&V)", {}, &Dovrane::flipVertical_Click}})
+        addMenu(QT_TR_NOOP("編集(&D)"),
+                {{"colorDialog",
+                  QT_TR_NOOP("色の設定(&C)"),
+                  {key(Qt::CTRL | Qt::Key_C)},
+                  &Dovrane::colorDialog_Click,
+                  &Dovrane::colorDialog},
+                 {"Alldelate",
+                  QT_TR_NOOP("全消去(&M)"),
+                  {key(Qt::SHIFT | Qt::Key_Delete)},
+                  &Dovrane::Alldelate_Click},
+                 {"undo",
+                  QT_TR_NOOP("元に戻す(&U)"),
+                  {key(Qt::CTRL | Qt::Key_Z)},
+                  &Dovrane::undo_Click,
+                  &Dovrane::undo,
+                  true},
+                 {"redo",
+                  QT_TR_NOOP("やり直し(&R)"),
+                  {key(Qt::CTRL | Qt::Key_Y), key(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
+                  &Dovrane::redo_Click,
+                  &Dovrane::redo},
+                 {"cut",
+                  QT_TR_NOOP("切り取り(&T)"),
+                  {key(Qt::CTRL | Qt::Key_X)},
+                  &Dovrane::cut_Click,
+                  &Dovrane::cut,
+                  true},
+                 {"copy",
+                  QT_TR_NOOP("コピー(&Y)"),
+                  {key(Qt::CTRL | Qt::Key_Insert)},
+                  &Dovrane::copy_Click,
+                  &Dovrane::copy},
+                 {"paste",
+                  QT_TR_NOOP("貼り付け(&P)"),
+                  {key(Qt::CTRL | Qt::Key_V), key(Qt::SHIFT | Qt::Key_Insert)},
+                  &Dovrane::paste_Click},
+                 {"erase",
+                  QT_TR_NOOP("削除(&E)"),
+                  {key(Qt::Key_Delete)},
+                  &Dovrane::erase_Click,
+                  &Dovrane::erase},
+                 {"flipHorizontal",
+                  QT_TR_NOOP("左右反転(&H)"),
+                  {},
+                  &Dovrane::flipHorizontal_Click,
+                  nullptr,
+                  true},
+                 {"flipVertical", QT_TR_NOOP("上下反転(&V)"), {}, &Dovrane::flipVertical_Click}})
             .first;
     const auto tool = [](int index) { return [index](Dovrane* w) { w->Tool_Click(index); }; };
     const std::vector<MenuItem*> tools =
-        addMenu("ツール(&T)",
-                {{"pen", "ペン(&P)", {key(Qt::Key_B)}, tool(PenIndex)},
-                 {"line", "直線(&L)", {key(Qt::Key_L)}, tool(LineIndex)},
-                 {"rectangle", "四角形(&R)", {key(Qt::Key_R)}, tool(RectangleIndex)},
-                 {"frame", "四角形の枠(&O)", {key(Qt::Key_O)}, tool(FrameIndex)},
-                 {"fill", "塗りつぶし(&F)", {key(Qt::Key_F)}, tool(FillIndex)},
-                 {"select", "範囲選択(&S)", {key(Qt::Key_S)}, tool(SelectIndex)},
-                 {"eyedropper", "スポイト(&I)", {key(Qt::Key_I)}, tool(EyedropperIndex)},
-                 {"mirror",
-                  "左右対称(&M)",
-                  {key(Qt::Key_M)},
-                  &Dovrane::mirror_Click,
-                  &Dovrane::mirror,
-                  true}})
+        addMenu(
+            QT_TR_NOOP("ツール(&T)"),
+            {{"pen", QT_TR_NOOP("ペン(&P)"), {key(Qt::Key_B)}, tool(PenIndex)},
+             {"line", QT_TR_NOOP("直線(&L)"), {key(Qt::Key_L)}, tool(LineIndex)},
+             {"rectangle", QT_TR_NOOP("四角形(&R)"), {key(Qt::Key_R)}, tool(RectangleIndex)},
+             {"frame", QT_TR_NOOP("四角形の枠(&O)"), {key(Qt::Key_O)}, tool(FrameIndex)},
+             {"fill", QT_TR_NOOP("塗りつぶし(&F)"), {key(Qt::Key_F)}, tool(FillIndex)},
+             {"select", QT_TR_NOOP("範囲選択(&S)"), {key(Qt::Key_S)}, tool(SelectIndex)},
+             {"eyedropper", QT_TR_NOOP("スポイト(&I)"), {key(Qt::Key_I)}, tool(EyedropperIndex)},
+             {"mirror",
+              QT_TR_NOOP("左右対称(&M)"),
+              {key(Qt::Key_M)},
+              &Dovrane::mirror_Click,
+              &Dovrane::mirror,
+              true}})
             .second;
     std::copy_n(tools.begin(), ToolCount, toolItems_.begin());
     toolItems_[PenIndex]->SetChecked(-1);
@@ -314,14 +347,8 @@ void Dovrane::BuildMenus() {
     redo->Action()->setEnabled(history.canRedo());
     connect(&history, &QUndoStack::canUndoChanged, undo->Action(), &QAction::setEnabled);
     connect(&history, &QUndoStack::canRedoChanged, redo->Action(), &QAction::setEnabled);
-    const auto tellStep = [](MenuItem* item, const char* what) {
-        return [item, what](const QString& step) {
-            item->Action()->setToolTip(step.isEmpty() ? QString()
-                                                      : QString::fromUtf8(what).arg(step));
-        };
-    };
-    connect(&history, &QUndoStack::undoTextChanged, this, tellStep(undo, "元に戻す: %1"));
-    connect(&history, &QUndoStack::redoTextChanged, this, tellStep(redo, "やり直し: %1"));
+    connect(&history, &QUndoStack::undoTextChanged, this, &Dovrane::TellSteps);
+    connect(&history, &QUndoStack::redoTextChanged, this, &Dovrane::TellSteps);
     // Ctrl+C copies while there is a selection, and opens the palette, as
     // the key of 色の設定, while there is none. The menu item itself always
     // opens the palette.
@@ -335,7 +362,56 @@ void Dovrane::Form_Load() {
     // zeroed slots and an empty CurrentPath, and no step to undo.
     Module1::SetBrush({0x00FFFFFF, Module1::CurrentHardness});
     ShowPalette();
-    Label1->setText(HintText);
+    Label1->setText(tr(HintText));
+}
+
+void Dovrane::TellSteps() {
+    // A step keeps the name it was given when it was made, in the language
+    // of that moment.
+    const QUndoStack& history = stage_->History();
+    const QString undone = history.undoText();
+    const QString redone = history.redoText();
+    undo->Action()->setToolTip(undone.isEmpty() ? QString() : tr("元に戻す: %1").arg(undone));
+    redo->Action()->setToolTip(redone.isEmpty() ? QString() : tr("やり直し: %1").arg(redone));
+}
+
+void Dovrane::AddLanguageMenu(QMenu& view) {
+    view.addSeparator();
+    const char* const caption = QT_TR_NOOP("言語 (Language)(&G)");
+    QMenu* menu = view.addMenu(tr(caption));
+    menu->menuAction()->setObjectName(QStringLiteral("language"));
+    captions_.emplace_back(menu->menuAction(), caption);
+    auto* group = new QActionGroup(menu);
+    group->setExclusive(true);
+    // Each language is named in itself, so that a person who reads only one
+    // of them finds their own.
+    const auto add = [&](const char* name, const QString& text, Language language) {
+        QAction* action = menu->addAction(text);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setCheckable(true);
+        action->setChecked(CurrentLanguage() == language);
+        group->addAction(action);
+        connect(action, &QAction::triggered, this, [language] { ChooseLanguage(language); });
+        return action;
+    };
+    japanese_ = add("japanese", QStringLiteral("日本語(&J)"), Language::Japanese);
+    english_ = add("english", QStringLiteral("&English"), Language::English);
+}
+
+void Dovrane::Retranslate() {
+    for (const auto& [action, source] : captions_)
+        action->setText(tr(source));
+    Label1->setText(tr(HintText));
+    TellSteps();
+    FillRecentMenu();
+    japanese_->setChecked(CurrentLanguage() == Language::Japanese);
+    english_->setChecked(CurrentLanguage() == Language::English);
+}
+
+void Dovrane::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        Retranslate();
+    QMainWindow::changeEvent(event);
 }
 
 void Dovrane::ScheduleRedraw() {

@@ -17,7 +17,10 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
+class QAction;
 class QDropEvent;
 class QShowEvent;
 class QMenu;
@@ -160,9 +163,17 @@ class Dovrane : public QMainWindow {
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
     void BuildMenus();
+    // 言語 (Language), last in the View menu: 日本語 and English.
+    void AddLanguageMenu(QMenu& view);
+    // Every text of the window in the interface's language; at start and on
+    // LanguageChange.
+    void Retranslate();
+    // The tooltips of undo and redo name the steps they take back or bring back.
+    void TellSteps();
     // The items of 最近使ったファイル as the settings now hold them; the
     // submenu is greyed out while there are none.
     void FillRecentMenu();
@@ -253,6 +264,10 @@ class Dovrane : public QMainWindow {
     MenuItem* zoomOut = nullptr;       // "縮小(&O)"
     QMenu* recentMenu_ = nullptr;      // "最近使ったファイル(&R)"
     std::array<MenuItem*, ToolCount> toolItems_{};
+    // The menus and items whose text is a caption to translate, with its source text.
+    std::vector<std::pair<QAction*, const char*>> captions_;
+    QAction* japanese_ = nullptr;
+    QAction* english_ = nullptr;
     std::unique_ptr<CommonDialog> CommonDialog1;
     ClipboardReader* clipboard_ = nullptr; // made at the first paste
 

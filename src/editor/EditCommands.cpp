@@ -101,11 +101,11 @@ void Dovrane::copy_Click() {
 
 void Dovrane::cut_Click() {
     if (CopySelection())
-        DeleteSelection(QStringLiteral("切り取り"));
+        DeleteSelection(tr("切り取り"));
 }
 
 void Dovrane::erase_Click() {
-    DeleteSelection(QStringLiteral("削除"));
+    DeleteSelection(tr("削除"));
 }
 
 void Dovrane::DeleteSelection(const QString& step) {
@@ -126,12 +126,11 @@ void Dovrane::paste_Click() {
 void Dovrane::Paste(const ClipboardData& held) {
     CellClip clip;
     if (held.status == ClipboardData::Status::TooLarge) {
-        ShowMessage(this, QMessageBox::Warning, QStringLiteral("貼り付けるデータが大きすぎます。"));
+        ShowMessage(this, QMessageBox::Warning, tr("貼り付けるデータが大きすぎます。"));
         return;
     }
     if (!ClipboardBricks(held, clip)) {
-        ShowMessage(this, QMessageBox::Warning,
-                    QStringLiteral("貼り付けられるブロックがありません。"));
+        ShowMessage(this, QMessageBox::Warning, tr("貼り付けられるブロックがありません。"));
         return;
     }
     // The paste floats at the pointer if it is over the stage, else where
@@ -144,7 +143,7 @@ void Dovrane::Paste(const ClipboardData& held) {
     }
     Tool_Click(SelectIndex);
     SelectionTool* selection = workspace_->Selection();
-    editing.Edit(QStringLiteral("貼り付け"),
+    editing.Edit(tr("貼り付け"),
                  [&](ToolHost& host) { selection->Float(host, clip, column, row); });
     Picture1->setFocus(); // for the Enter that places it
 }
@@ -162,11 +161,11 @@ void Dovrane::Flip(FlipAxis axis, const QString& step) {
 }
 
 void Dovrane::flipHorizontal_Click() {
-    Flip(FlipAxis::LeftRight, QStringLiteral("左右反転"));
+    Flip(FlipAxis::LeftRight, tr("左右反転"));
 }
 
 void Dovrane::flipVertical_Click() {
-    Flip(FlipAxis::TopBottom, QStringLiteral("上下反転"));
+    Flip(FlipAxis::TopBottom, tr("上下反転"));
 }
 
 bool Dovrane::eventFilter(QObject* watched, QEvent* event) {

@@ -3,6 +3,7 @@
 // lose edits, and the stages opened or saved last.
 #include "Dovrane.h"
 
+#include "Japanese.h"
 #include "Messages.h"
 #include "RecentStages.h"
 #include "Recovery.h"
@@ -10,6 +11,7 @@
 #include "StageFileWatch.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -27,7 +29,8 @@ namespace dovrane {
 
 namespace {
 
-const QString StageFilter = QStringLiteral("データファイル(*.DAT)|*.DAT");
+const char* const StageFilter =
+    QT_TRANSLATE_NOOP("dovrane::Dovrane", "データファイル(*.DAT)|*.DAT");
 
 QString Shown(const QString& path) {
     return QDir::toNativeSeparators(path);
@@ -38,8 +41,7 @@ std::string NativeName(const QString& path) {
 }
 
 QString When(const QDateTime& time) {
-    return QLocale(QLocale::Japanese, QLocale::Japan)
-        .toString(time.toLocalTime(), QLocale::ShortFormat);
+    return InterfaceLocale().toString(time.toLocalTime(), QLocale::ShortFormat);
 }
 
 QString When(const FileIdentity& file) {
@@ -52,10 +54,11 @@ QString Offer(const QString& opening, const RecoveredStage& stage) {
     FileIdentity now;
     const QString since =
         FileChangedSince(stage, &now)
-            ? QStringLiteral("そのあと、ファイルは別に保存されています（%1 の時点）。")
+            ? QCoreApplication::translate("dovrane::Dovrane",
+                                          "そのあと、ファイルは別に保存されています（%1 の時点）。")
                   .arg(When(now))
             : QString();
-    return opening + since + QStringLiteral("復元しますか？");
+    return opening + since + QCoreApplication::translate("dovrane::Dovrane", "復元しますか？");
 }
 
 } // namespace
@@ -68,10 +71,10 @@ QString Dovrane::DataFolder() {
 QString Dovrane::AskFileName(FileQuestion question) {
     CommonDialog& dialog = *CommonDialog1;
     dialog.CancelError = true;
-    dialog.DialogTitle = question == FileQuestion::Open ? QStringLiteral("ファイルを開く")
-                                                        : QStringLiteral("ファイルを保存");
+    dialog.DialogTitle =
+        question == FileQuestion::Open ? tr("ファイルを開く") : tr("ファイルを保存");
     dialog.InitDir = DataFolder();
-    dialog.Filter = StageFilter;
+    dialog.Filter = tr(StageFilter);
     // Open leaves FileName alone: its dialog starts with the name chosen
     // last. Save As starts empty.
     if (question == FileQuestion::SaveAs)
@@ -104,20 +107,20 @@ bool Dovrane::TellOpened(const StageDocument::OpenResult& result, const QString&
     switch (result.status) {
     case StageDocument::OpenResult::Status::Unreadable:
         tell(QMessageBox::Critical,
-             QStringLiteral("ファイル「%1」を読み込めませんでした。").arg(Shown(absolute)) +
+             tr("ファイル「%1」を読み込めませんでした。").arg(Shown(absolute)) +
                  QStringLiteral("\n\n") + result.reason);
         return false;
     case StageDocument::OpenResult::Status::NotAStage:
         tell(QMessageBox::Warning,
-             QStringLiteral("「%1」はステージのファイルではありません。").arg(Shown(absolute)));
+             tr("「%1」はステージのファイルではありません。").arg(Shown(absolute)));
         return false;
     case StageDocument::OpenResult::Status::Opened:
         RecentStages::Add(absolute);
         FillRecentMenu();
         if (stage_->LostLine() != 0)
             tell(QMessageBox::Warning,
-                 QStringLiteral("このファイルにはステージとして読めない部分があります（%1 "
-                                "行目）。保存すると、その部分は失われます。")
+                 tr("このファイルにはステージとして読めない部分があります（%1 "
+                    "行目）。保存すると、その部分は失われます。")
                      .arg(stage_->LostLine()));
         return true;
     case StageDocument::OpenResult::Status::New:
@@ -265,8 +268,8 @@ bool Dovrane::SaveTo(const QString& path) {
     // A restored stage's file may have been saved again after the copy was
     // made: the first Save over it asks.
     if (ownFile && stage_->FromCopy() && target.exists && target != stage_->Identity() &&
-        !ask(QStringLiteral("「%1」は復元したコピーより新しくなっています。"
-                            "上書きすると、その変更は失われます。")
+        !ask(tr("「%1」は復元したコピーより新しくなっています。"
+                "上書きすると、その変更は失われます。")
                  .arg(Shown(path))))
         return false;
     // Another program wrote the file after the stage read or wrote it (a git
@@ -282,12 +285,11 @@ bool Dovrane::SaveTo(const QString& path) {
     // A file that did not read whole loses what the read left out when it
     // is replaced: the first Save to it asks first.
     if (ownFile && !newer && stage_->LostLine() != 0 &&
-        !ask(QStringLiteral("「%1」を上書きすると、読めなかった部分は失われます。")
-                 .arg(Shown(path))))
+        !ask(tr("「%1」を上書きすると、読めなかった部分は失われます。").arg(Shown(path))))
         return false;
     QString reason;
     if (!stage_->SaveAs(path, &reason)) {
-        ReportFileError(QStringLiteral("ファイル「%1」を保存できませんでした。"), path, reason);
+        ReportFileError(tr("ファイル「%1」を保存できませんでした。"), path, reason);
         return false;
     }
     RecentStages::Add(QFileInfo(path).absoluteFilePath());
@@ -295,13 +297,13 @@ bool Dovrane::SaveTo(const QString& path) {
     const BackupResult& backup = stage_->BackupToTell();
     if (backup.status == BackupResult::Status::Failed)
         ShowMessage(this, QMessageBox::Warning,
-                    QStringLiteral("「%1」は保存しましたが、置き換える前の版を"
-                                   "バックアップできませんでした（%2）。")
+                    tr("「%1」は保存しましたが、置き換える前の版を"
+                       "バックアップできませんでした（%2）。")
                         .arg(Shown(path), backup.reason));
     else if (backup.status == BackupResult::Status::TooLarge)
         ShowMessage(this, QMessageBox::Warning,
-                    QStringLiteral("「%1」は保存しましたが、置き換える前の版は %2 MB を"
-                                   "超えるため、バックアップしていません。")
+                    tr("「%1」は保存しましたが、置き換える前の版は %2 MB を"
+                       "超えるため、バックアップしていません。")
                         .arg(Shown(path))
                         .arg(MaxBackupSize / (1024 * 1024)));
     return true;
@@ -315,11 +317,11 @@ bool Dovrane::OfferCopyOf(const QString& path) {
     const RecoveredStage& stage = copies.front();
     const std::unique_ptr<QMessageBox> question =
         MakeMessage(this, QMessageBox::Question,
-                    Offer(QStringLiteral("「%1」には保存されていない変更があります（%2 の時点）。")
+                    Offer(tr("「%1」には保存されていない変更があります（%2 の時点）。")
                               .arg(Shown(path), When(stage.savedAt)),
                           stage));
-    QPushButton* restore = question->addButton(QStringLiteral("復元(&R)"), QMessageBox::AcceptRole);
-    question->addButton(QStringLiteral("ファイルを開く(&O)"), QMessageBox::RejectRole);
+    QPushButton* restore = question->addButton(tr("復元(&R)"), QMessageBox::AcceptRole);
+    question->addButton(tr("ファイルを開く(&O)"), QMessageBox::RejectRole);
     question->setDefaultButton(restore);
     question->exec();
     const bool restored = question->clickedButton() == restore;
@@ -336,17 +338,16 @@ bool Dovrane::MayClose() {
     // start; only without one is there something to ask.
     if (!stage_->IsModified() || recovery_->Flush())
         return true;
-    const QString name = CurrentPath().isEmpty() ? QStringLiteral("無題") : Shown(CurrentPath());
+    const QString name = CurrentPath().isEmpty() ? tr("無題") : Shown(CurrentPath());
     const std::unique_ptr<QMessageBox> question =
         MakeMessage(this, QMessageBox::Warning,
-                    QStringLiteral("「%1」の変更は保存されておらず、復元用のコピーもありません。"
-                                   "保存しますか？")
+                    tr("「%1」の変更は保存されておらず、復元用のコピーもありません。"
+                       "保存しますか？")
                         .arg(name));
-    QPushButton* save = question->addButton(QStringLiteral("保存(&S)"), QMessageBox::AcceptRole);
+    QPushButton* save = question->addButton(tr("保存(&S)"), QMessageBox::AcceptRole);
     QPushButton* discard =
-        question->addButton(QStringLiteral("保存しないで閉じる(&D)"), QMessageBox::DestructiveRole);
-    QPushButton* cancel =
-        question->addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole);
+        question->addButton(tr("保存しないで閉じる(&D)"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = question->addButton(tr("キャンセル"), QMessageBox::RejectRole);
     question->setDefaultButton(cancel);
     question->setEscapeButton(cancel);
     question->exec();
@@ -390,7 +391,7 @@ void Dovrane::FillRecentMenu() {
         connect(item, &QAction::triggered, this, [this, path] { OpenRecent(path); });
     }
     recentMenu_->addSeparator();
-    QAction* clear = recentMenu_->addAction(QStringLiteral("履歴を消去(&C)"));
+    QAction* clear = recentMenu_->addAction(tr("履歴を消去(&C)"));
     clear->setObjectName(QStringLiteral("clearRecent"));
     connect(clear, &QAction::triggered, this, &Dovrane::clearRecent_Click);
     recentMenu_->menuAction()->setEnabled(!files.isEmpty());
@@ -400,9 +401,8 @@ void Dovrane::OpenRecent(const QString& path) {
     if (!QFileInfo::exists(path)) {
         RecentStages::Remove(path);
         FillRecentMenu();
-        ShowMessage(
-            this, QMessageBox::Warning,
-            QStringLiteral("「%1」が見つからないため、一覧から外しました。").arg(Shown(path)));
+        ShowMessage(this, QMessageBox::Warning,
+                    tr("「%1」が見つからないため、一覧から外しました。").arg(Shown(path)));
         return;
     }
     OpenStage(path);
@@ -416,17 +416,14 @@ void Dovrane::clearRecent_Click() {
 bool Dovrane::OfferRecovery() {
     bool restored = false;
     for (const RecoveredStage& stage : recovery_->Orphans()) {
-        const QString name =
-            stage.path.isEmpty() ? QStringLiteral("無題") : QFileInfo(stage.path).fileName();
-        const std::unique_ptr<QMessageBox> question = MakeMessage(
-            this, QMessageBox::Question,
-            Offer(QStringLiteral("前回保存されなかった変更があります（%1、%2 の時点）。")
-                      .arg(name, When(stage.savedAt)),
-                  stage));
-        QPushButton* restore =
-            question->addButton(QStringLiteral("復元(&R)"), QMessageBox::AcceptRole);
-        QPushButton* discard =
-            question->addButton(QStringLiteral("破棄(&D)"), QMessageBox::DestructiveRole);
+        const QString name = stage.path.isEmpty() ? tr("無題") : QFileInfo(stage.path).fileName();
+        const std::unique_ptr<QMessageBox> question =
+            MakeMessage(this, QMessageBox::Question,
+                        Offer(tr("前回保存されなかった変更があります（%1、%2 の時点）。")
+                                  .arg(name, When(stage.savedAt)),
+                              stage));
+        QPushButton* restore = question->addButton(tr("復元(&R)"), QMessageBox::AcceptRole);
+        QPushButton* discard = question->addButton(tr("破棄(&D)"), QMessageBox::DestructiveRole);
         question->setDefaultButton(restore);
         question->exec();
         if (question->clickedButton() == discard) {

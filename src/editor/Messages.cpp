@@ -1,5 +1,6 @@
 #include "Messages.h"
 
+#include <QCoreApplication>
 #include <QPushButton>
 
 namespace dovrane {
@@ -29,11 +30,13 @@ void ShowMessageLater(QWidget* parent, QMessageBox::Icon icon, const QString& te
 OverwriteAnswer AskOverwrite(QWidget* parent, const QString& text) {
     const std::unique_ptr<QMessageBox> question = MakeMessage(parent, QMessageBox::Warning, text);
     QPushButton* overwrite =
-        question->addButton(QStringLiteral("上書き保存(&S)"), QMessageBox::AcceptRole);
-    QPushButton* saveAs =
-        question->addButton(QStringLiteral("名前を付けて保存(&A)..."), QMessageBox::ActionRole);
-    QPushButton* cancel =
-        question->addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole);
+        question->addButton(QCoreApplication::translate("dovrane::Messages", "上書き保存(&S)"),
+                            QMessageBox::AcceptRole);
+    QPushButton* saveAs = question->addButton(
+        QCoreApplication::translate("dovrane::Messages", "名前を付けて保存(&A)..."),
+        QMessageBox::ActionRole);
+    QPushButton* cancel = question->addButton(
+        QCoreApplication::translate("dovrane::Messages", "キャンセル"), QMessageBox::RejectRole);
     question->setDefaultButton(cancel);
     question->setEscapeButton(cancel);
     question->exec();

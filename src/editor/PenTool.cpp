@@ -2,10 +2,12 @@
 
 #include "Stroke.h"
 
+#include <QCoreApplication>
+
 namespace dovrane {
 
 QString CellEditStepName() {
-    return QStringLiteral("ブロックの編集");
+    return QCoreApplication::translate("dovrane::Tool", "ブロックの編集");
 }
 
 QString PenTool::StepName() const {

@@ -333,8 +333,8 @@ void Recovery::WriteDone(const QString& id, std::uint64_t serial, bool ok, const
     if (failureTold_ || quiet_)
         return;
     failureTold_ = true;
-    emit Problem(QStringLiteral("復元用のコピーを書き込めません（%1）。"
-                                "保存するまで、変更は失われるおそれがあります。")
+    emit Problem(tr("復元用のコピーを書き込めません（%1）。"
+                    "保存するまで、変更は失われるおそれがあります。")
                      .arg(reason));
 }
 
@@ -368,8 +368,8 @@ bool Recovery::FolderTrusted() {
     if (problem.isEmpty())
         return true;
     folderTold_ = true;
-    emit Problem(QStringLiteral("復元用のコピーのフォルダーが安全ではないため、"
-                                "コピーを読み込みません（%1）。")
+    emit Problem(tr("復元用のコピーのフォルダーが安全ではないため、"
+                    "コピーを読み込みません（%1）。")
                      .arg(problem));
     return false;
 }

@@ -2,6 +2,7 @@
 
 #include "ToolPreview.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 
 #include <vector>
@@ -36,12 +37,12 @@ void SelectionTool::Press(ToolHost& host, const ToolEvent& event) {
     anchor_ = k;
     if (selected_.Contains(ColumnOf(k), RowOf(k))) {
         drag_ = Drag::Moving;
-        step_ = QStringLiteral("移動");
+        step_ = QCoreApplication::translate("dovrane::Tool", "移動");
         lifted_ = Copy(host.Table());
         Lift(host, selected_.left, selected_.top);
     } else {
         drag_ = Drag::Selecting;
-        step_ = QStringLiteral("範囲選択");
+        step_ = QCoreApplication::translate("dovrane::Tool", "範囲選択");
         Select(host, RangeBetween(k, k));
     }
 }
@@ -158,7 +159,7 @@ void SelectionTool::PlaceFloating(ToolHost& host) {
     PlaceClip(lifted_, liftedColumn_, liftedRow_, changes);
     Apply(host, changes);
     floating_ = false;
-    step_ = QStringLiteral("貼り付け");
+    step_ = QCoreApplication::translate("dovrane::Tool", "貼り付け");
     Select(host, LiftedRange());
 }
 
@@ -172,7 +173,7 @@ void SelectionTool::Drop(ToolHost& host) {
 }
 
 void SelectionTool::MoveBy(ToolHost& host, int columns, int rows) {
-    step_ = QStringLiteral("移動");
+    step_ = QCoreApplication::translate("dovrane::Tool", "移動");
     if (floating_) {
         Lift(host, liftedColumn_ + columns, liftedRow_ + rows);
     } else if (HasSelection()) {

@@ -4,6 +4,9 @@
 #include "Stroke.h"
 #include "ToolPreview.h"
 
+#include <QCoreApplication>
+
+#include <QCoreApplication>
 #include <QPainter>
 
 #include <algorithm>
@@ -25,13 +28,13 @@ ToolKind ShapeTool::Kind() const {
 QString ShapeTool::StepName() const {
     switch (shape_) {
     case Shape::Line:
-        return QStringLiteral("直線");
+        return QCoreApplication::translate("dovrane::Tool", "直線");
     case Shape::Rectangle:
-        return QStringLiteral("四角形");
+        return QCoreApplication::translate("dovrane::Tool", "四角形");
     case Shape::Border:
         break;
     }
-    return QStringLiteral("四角形の枠");
+    return QCoreApplication::translate("dovrane::Tool", "四角形の枠");
 }
 
 void ShapeTool::Press(ToolHost& host, const ToolEvent& event) {
@@ -97,7 +100,7 @@ void ShapeTool::PaintPreview(QPainter& painter) const {
 }
 
 QString FillTool::StepName() const {
-    return QStringLiteral("塗りつぶし");
+    return QCoreApplication::translate("dovrane::Tool", "塗りつぶし");
 }
 
 void FillTool::Press(ToolHost& host, const ToolEvent& event) {
@@ -115,7 +118,7 @@ void FillTool::Press(ToolHost& host, const ToolEvent& event) {
 }
 
 QString EyedropperTool::StepName() const {
-    return QStringLiteral("スポイト");
+    return QCoreApplication::translate("dovrane::Tool", "スポイト");
 }
 
 } // namespace dovrane

@@ -118,7 +118,7 @@ StageDocument::OpenResult StageDocument::Open(const QString& path, const QString
     // recovery copy, and undo goes back to them.
     if (IsModified() || file.path != file_.path || file.lostLine != file_.lostLine)
         file.run = ++lastRun_;
-    ReplaceStage(check.table, file, text);
+    ReplaceStage(check.table, file, text.isEmpty() ? tr("開く") : text);
     // A name without a file is a new stage: it has nothing to lose until it
     // is edited, as after a Save.
     history_.setClean();
@@ -129,7 +129,7 @@ void StageDocument::Restore(const BrickTable& table, const QString& path, std::u
                             const FileIdentity& identity) {
     // Always a step (the run is new), so the stage is modified: no file
     // holds it. Undo goes back to the stage that was there, as it was.
-    ReplaceStage(table, {path, lostLine, identity, true, ++lastRun_}, QStringLiteral("復元"));
+    ReplaceStage(table, {path, lostLine, identity, true, ++lastRun_}, tr("復元"));
 }
 
 void StageDocument::SetFile(const File& file) {
@@ -213,7 +213,7 @@ void StageDocument::EndStroke(const QString& text) {
 void StageDocument::ClearAll() {
     BrickTable cleared = table_;
     ClearAllBricks(cleared);
-    ReplaceStage(cleared, file_, QStringLiteral("全消去"));
+    ReplaceStage(cleared, file_, tr("全消去"));
 }
 
 void StageDocument::Replace(const BrickTable& after, const QString& path, const QString& text,
@@ -221,7 +221,7 @@ void StageDocument::Replace(const BrickTable& after, const QString& path, const 
     File file = file_;
     if (path != file_.path || lostLine != file_.lostLine)
         file = {path, lostLine, {}, false, ++lastRun_};
-    ReplaceStage(after, file, text);
+    ReplaceStage(after, file, text.isEmpty() ? tr("開く") : text);
 }
 
 void StageDocument::ReplaceStage(const BrickTable& after, const File& file, const QString& text) {

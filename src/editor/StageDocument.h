@@ -84,9 +84,9 @@ class StageDocument : public QObject {
     // Reads the file at path into a copy of the stage as Clear All leaves
     // it; only a read that succeeds and finds a stage replaces the stage and
     // the path, as one step. A path without a file starts an empty stage
-    // under that name. text names the step (an Open, or the file read
-    // again after another program wrote it).
-    OpenResult Open(const QString& path, const QString& text = QStringLiteral("開く"));
+    // under that name. text names the step: an Open (when empty), or the
+    // file read again after another program wrote it.
+    OpenResult Open(const QString& path, const QString& text = {});
     // Writes the stage to CurrentPath through the safe writer. On failure
     // the file that was there stays as it was, false is returned and
     // *reason holds why.
@@ -103,9 +103,10 @@ class StageDocument : public QObject {
 
     // Puts a whole stage and its path in place as one step (what Open does
     // once the file is read). Undoing it brings back what was there before.
-    // lostLine: how the file read, as LostLine tells it.
-    void Replace(const BrickTable& table, const QString& path,
-                 const QString& text = QStringLiteral("開く"), std::uint64_t lostLine = 0);
+    // lostLine: how the file read, as LostLine tells it. The step is named
+    // text, or 開く when text is empty.
+    void Replace(const BrickTable& table, const QString& path, const QString& text = {},
+                 std::uint64_t lostLine = 0);
     // Empties slots 0..479 as one step.
     void ClearAll();
     void Undo();

@@ -1,5 +1,6 @@
 #include "StateFiles.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -25,11 +26,17 @@ QString SystemReason(int error) {
 
 QString ProblemOf(const QString& folder, const struct stat& info) {
     if (!S_ISDIR(info.st_mode))
-        return QStringLiteral("「%1」はフォルダーではありません").arg(Shown(folder));
+        return QCoreApplication::translate("dovrane::StateFiles",
+                                           "「%1」はフォルダーではありません")
+            .arg(Shown(folder));
     if (info.st_uid != ::geteuid())
-        return QStringLiteral("「%1」の所有者は別のユーザーです").arg(Shown(folder));
+        return QCoreApplication::translate("dovrane::StateFiles",
+                                           "「%1」の所有者は別のユーザーです")
+            .arg(Shown(folder));
     if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-        return QStringLiteral("「%1」には他のユーザーも書き込めます").arg(Shown(folder));
+        return QCoreApplication::translate("dovrane::StateFiles",
+                                           "「%1」には他のユーザーも書き込めます")
+            .arg(Shown(folder));
     return {};
 }
 
@@ -45,7 +52,8 @@ QString StateFolder() {
 QString FolderProblem(const QString& folder) {
     struct stat info {};
     if (::stat(QFile::encodeName(folder).constData(), &info) != 0)
-        return QStringLiteral("「%1」: %2").arg(Shown(folder), SystemReason(errno));
+        return QCoreApplication::translate("dovrane::StateFiles", "「%1」: %2")
+            .arg(Shown(folder), SystemReason(errno));
     return ProblemOf(folder, info);
 }
 
@@ -63,7 +71,8 @@ bool MakePrivateFolder(const QString& folder, QString* problem) {
                           O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         if (errno != ELOOP && errno != ENOTDIR)
-            return fail(QStringLiteral("「%1」: %2").arg(Shown(folder), SystemReason(errno)));
+            return fail(QCoreApplication::translate("dovrane::StateFiles", "「%1」: %2")
+                            .arg(Shown(folder), SystemReason(errno)));
         const QString why = FolderProblem(folder); // a link: judged by what it reaches
         return why.isEmpty() || fail(why);
     }
@@ -71,7 +80,8 @@ bool MakePrivateFolder(const QString& folder, QString* problem) {
     if (::fstat(fd, &info) != 0) {
         const int error = errno;
         ::close(fd);
-        return fail(QStringLiteral("「%1」: %2").arg(Shown(folder), SystemReason(error)));
+        return fail(QCoreApplication::translate("dovrane::StateFiles", "「%1」: %2")
+                        .arg(Shown(folder), SystemReason(error)));
     }
     if (info.st_uid == ::geteuid() && (info.st_mode & 077) != 0 && ::fchmod(fd, 0700) == 0)
         info.st_mode &= ~static_cast<mode_t>(077);

@@ -117,9 +117,9 @@ QString Workspace::BrickToolTip(int x, int y) const {
     const int cell = CellIndex(x, y);
     const QString where =
         cell < 0 ? QString()
-                 : QStringLiteral("　列 %1　行 %2")
+                 : tr("　列 %1　行 %2")
                        .arg(QString::number(ColumnOf(cell) + 1), QString::number(RowOf(cell) + 1));
-    return QStringLiteral("硬さ %1　色 %2　位置 (%3, %4)%5　大きさ %6×%7")
+    return tr("硬さ %1　色 %2　位置 (%3, %4)%5　大きさ %6×%7")
         .arg(QString::number(b.Hardness), ColorName(b.Color), QString::number(b.X),
              QString::number(b.Y), where, QString::number(b.Width), QString::number(b.Height));
 }

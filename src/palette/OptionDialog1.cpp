@@ -5,6 +5,7 @@
 #include "Module1.h"
 
 #include <QCloseEvent>
+#include <QEvent>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QScopedValueRollback>
@@ -68,12 +69,12 @@ OptionDialog1::OptionDialog1(QWidget* owner)
     Picture1->setFocusPolicy(Qt::StrongFocus);
     Picture1->SetBackColor(0x00FFFFFF);
 
-    Command1_2 = new QPushButton(QStringLiteral("色の追加"), this);
+    Command1_2 = new QPushButton(this);
     Command1_2->setGeometry(160, 88, 57, 25);
     Command1_2->setFont(MakeFont(SansSerif, 8.25, false, true));
     connect(Command1_2, &QPushButton::clicked, this, [this] { Command1_Click(2); });
 
-    Command1_0 = new QPushButton(QStringLiteral("close"), this);
+    Command1_0 = new QPushButton(this);
     Command1_0->setGeometry(160, 152, 49, 33);
     Command1_0->setFont(MakeFont(FixedGothic, 8.25, true, true));
     connect(Command1_0, &QPushButton::clicked, this, [this] { Command1_Click(0); });
@@ -87,7 +88,6 @@ OptionDialog1::OptionDialog1(QWidget* owner)
     connect(Hardness, &DropDownList::Click, this, &OptionDialog1::Hardness_Click);
 
     Label1 = new FormLabel(Frame1);
-    Label1->setText(QStringLiteral("ブロックの硬さ"));
     Label1->setAlignment(Qt::AlignCenter);
     Label1->SetForeColor(0x00404040);
     Label1->setFont(MakeFont(ProportionalGothic, 9, false, true));
@@ -99,6 +99,8 @@ OptionDialog1::OptionDialog1(QWidget* owner)
     setTabOrder(Picture1, Hardness);
     Command1_2->setFocus();
 
+    Retranslate();
+
     CommonDialog1 = CommonDialog::Create(this);
     connect(&Module1::BrushChanges(), &BrushSignals::Changed, this, [this](const Brush& brush) {
         if (!settingBrush_ && isVisible())
@@ -107,6 +109,18 @@ OptionDialog1::OptionDialog1(QWidget* owner)
 }
 
 OptionDialog1::~OptionDialog1() = default;
+
+void OptionDialog1::Retranslate() {
+    Command1_2->setText(tr("色の追加"));
+    Command1_0->setText(tr("close"));
+    Label1->setText(tr("ブロックの硬さ"));
+}
+
+void OptionDialog1::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        Retranslate();
+    QWidget::changeEvent(event);
+}
 
 void OptionDialog1::Form_Load() {
     Module1::PaletteOpen = -1;
@@ -149,7 +163,7 @@ void OptionDialog1::Command1_Click(int Index) {
         return;
     CommonDialog& dialog = *CommonDialog1;
     dialog.CancelError = true;
-    dialog.DialogTitle = QStringLiteral("描画色を選択");
+    dialog.DialogTitle = tr("描画色を選択");
     dialog.Color = Module1::CurrentColor;
     if (dialog.ShowColor() != CommonDialog::Result::Confirmed)
         return;

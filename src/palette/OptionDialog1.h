@@ -52,8 +52,11 @@ class OptionDialog1 : public QWidget {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
+    // The captions in the interface's language; at start and on LanguageChange.
+    void Retranslate();
     // Sets the brush as this window's own controls do.
     void SetBrush(const Brush& brush);
     // Shows a brush that another set: the preview takes its colour and the

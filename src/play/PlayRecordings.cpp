@@ -1,5 +1,7 @@
 #include "PlayRecordings.h"
 
+#include "PlayerNames.h"
+
 #include "Fit.h"
 #include "Handover.h"
 #include "PlayFolder.h"
@@ -18,7 +20,7 @@ constexpr const char* RecordKey = "play/record";
 PlayerRecord FittedRecord(const PlayerFit& fit) {
     PlayerRecord record;
     record.key = FittedPlayerKey;
-    record.caption = "記録から推定";
+    record.caption = FittedPlayerName;
     record.summary = "fitted to the games played in the play window on this machine";
     record.description = "A person fitted to the games played in the play window.";
     record.parameters = fit.player;

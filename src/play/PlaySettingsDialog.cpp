@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,19 +31,16 @@ constexpr GamePreset ListedPresets[] = {GamePreset::Easy, GamePreset::Normal, Ga
 PlaySettingsDialog::PlaySettingsDialog(QWidget* owner, const QString& stagePath)
     : QDialog(owner), stagePath_(stagePath) {
     setObjectName(QStringLiteral("PlaySettingsDialog"));
-    setWindowTitle(QStringLiteral("試遊の設定"));
 
     preset_ = new QComboBox(this);
     preset_->setObjectName(QStringLiteral("preset"));
     // In the order of Choice.
-    preset_->addItems({QStringLiteral("かんたん"), QStringLiteral("ふつう"),
-                       QStringLiteral("むずかしい"), QStringLiteral("カスタム")});
+    preset_->addItems(QStringList(Custom + 1, QString()));
 
     ballSpeed_ = new QSpinBox(this);
     ballSpeed_->setObjectName(QStringLiteral("ballSpeed"));
     ballSpeed_->setRange(static_cast<int>(MinBallSpeed), static_cast<int>(MaxBallSpeed));
     ballSpeed_->setSingleStep(10);
-    ballSpeed_->setSuffix(QStringLiteral(" px/秒"));
 
     speedUp_ = new QDoubleSpinBox(this);
     speedUp_->setObjectName(QStringLiteral("speedUp"));
@@ -56,7 +54,6 @@ PlaySettingsDialog::PlaySettingsDialog(QWidget* owner, const QString& stagePath)
     speedCap_->setDecimals(2);
     speedCap_->setRange(MinSpeedCap, MaxSpeedCap);
     speedCap_->setSingleStep(0.1);
-    speedCap_->setSuffix(QStringLiteral(" 倍"));
 
     paddleWidth_ = new QSpinBox(this);
     paddleWidth_->setObjectName(QStringLiteral("paddleWidth"));
@@ -66,25 +63,24 @@ PlaySettingsDialog::PlaySettingsDialog(QWidget* owner, const QString& stagePath)
     balls_ = new QSpinBox(this);
     balls_->setObjectName(QStringLiteral("balls"));
     balls_->setRange(UnlimitedBalls, MaxBalls);
-    balls_->setSpecialValueText(QStringLiteral("無制限"));
 
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("難易度(&D):"), preset_);
-    form->addRow(QStringLiteral("ボールの速さ(&B):"), ballSpeed_);
-    form->addRow(QStringLiteral("パドルに当たるごとの加速(&U):"), speedUp_);
-    form->addRow(QStringLiteral("加速の上限(&L):"), speedCap_);
-    form->addRow(QStringLiteral("パドルの幅(&W):"), paddleWidth_);
-    form->addRow(QStringLiteral("ボールの数(&N):"), balls_);
+    for (QWidget* field : std::initializer_list<QWidget*>{preset_, ballSpeed_, speedUp_, speedCap_,
+                                                          paddleWidth_, balls_}) {
+        auto* label = new QLabel(this);
+        label->setBuddy(field);
+        form->addRow(label, field);
+        fieldLabels_.push_back(label);
+    }
 
-    auto* note =
-        new QLabel(QStringLiteral("変更は次の試遊（F5 や R でのやり直し）から使われます。"), this);
-    note->setWordWrap(true);
+    note_ = new QLabel(this);
+    note_->setWordWrap(true);
 
     // The person's own games, recorded for a player fitted to them.
-    record_ = new QCheckBox(QStringLiteral("プレイを記録する"), this);
+    record_ = new QCheckBox(this);
     record_->setObjectName(QStringLiteral("record"));
     record_->setChecked(ReadRecordPlays());
-    clearRecordings_ = new QPushButton(QStringLiteral("記録を消去..."), this);
+    clearRecordings_ = new QPushButton(this);
     clearRecordings_->setObjectName(QStringLiteral("clearRecordings"));
     clearRecordings_->setAutoDefault(false);
     connect(clearRecordings_, &QPushButton::clicked, this, &PlaySettingsDialog::ClearRecordings);
@@ -96,17 +92,18 @@ PlaySettingsDialog::PlaySettingsDialog(QWidget* owner, const QString& stagePath)
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->setObjectName(QStringLiteral("buttons"));
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("キャンセル"));
+    buttons_ = buttons;
     connect(buttons, &QDialogButtonBox::accepted, this, &PlaySettingsDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &PlaySettingsDialog::reject);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addWidget(note);
+    layout->addWidget(note_);
     layout->addLayout(recording);
     layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
+    Retranslate();
     SetSettings(ReadPlaySettings());
     const StageRules rules = RulesForStage(stagePath);
     if ((setRules_ = SetRulesNote::Create(rules, this))) {
@@ -126,6 +123,33 @@ PlaySettingsDialog::PlaySettingsDialog(QWidget* owner, const QString& stagePath)
 }
 
 PlaySettingsDialog::~PlaySettingsDialog() = default;
+
+void PlaySettingsDialog::Retranslate() {
+    setWindowTitle(tr("試遊の設定"));
+    // In the order of Choice.
+    const QString presets[] = {tr("かんたん"), tr("ふつう"), tr("むずかしい"), tr("カスタム")};
+    for (int i = Easy; i <= Custom; ++i)
+        preset_->setItemText(i, presets[i]);
+    ballSpeed_->setSuffix(tr(" px/秒"));
+    speedCap_->setSuffix(tr(" 倍"));
+    balls_->setSpecialValueText(tr("無制限"));
+    // In the order of the fields.
+    const QString labels[] = {
+        tr("難易度(&D):"),     tr("ボールの速さ(&B):"), tr("パドルに当たるごとの加速(&U):"),
+        tr("加速の上限(&L):"), tr("パドルの幅(&W):"),   tr("ボールの数(&N):")};
+    for (std::size_t i = 0; i < fieldLabels_.size(); ++i)
+        fieldLabels_[i]->setText(labels[i]);
+    note_->setText(tr("変更は次の試遊（F5 や R でのやり直し）から使われます。"));
+    record_->setText(tr("プレイを記録する"));
+    clearRecordings_->setText(tr("記録を消去..."));
+    buttons_->button(QDialogButtonBox::Cancel)->setText(tr("キャンセル"));
+}
+
+void PlaySettingsDialog::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        Retranslate();
+    QDialog::changeEvent(event);
+}
 
 GameSettings PlaySettingsDialog::Settings() const {
     return {static_cast<double>(ballSpeed_->value()), speedUp_->value() / 100, speedCap_->value(),
@@ -194,15 +218,13 @@ void PlaySettingsDialog::ClearRecordings() {
     PlayRecordings& recordings = PlayRecordings::Instance();
     const PlayRecordings::Summary held = recordings.Summarize();
     QMessageBox question(QMessageBox::Question, QStringLiteral("Dovrane"),
-                         QStringLiteral("記録したプレイ（%1 件、%2 分）をすべて消去しますか？")
+                         tr("記録したプレイ（%1 件、%2 分）をすべて消去しますか？")
                              .arg(held.games)
                              .arg(QString::number(held.minutes, 'f', held.minutes < 10 ? 1 : 0)),
                          QMessageBox::NoButton, this);
     question.setObjectName(QStringLiteral("clearRecordingsQuestion"));
-    QPushButton* clear =
-        question.addButton(QStringLiteral("消去(&D)"), QMessageBox::DestructiveRole);
-    question.setDefaultButton(
-        question.addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole));
+    QPushButton* clear = question.addButton(tr("消去(&D)"), QMessageBox::DestructiveRole);
+    question.setDefaultButton(question.addButton(tr("キャンセル"), QMessageBox::RejectRole));
     question.exec();
     if (question.clickedButton() == clear)
         recordings.Clear();

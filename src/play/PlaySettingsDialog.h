@@ -8,7 +8,11 @@
 #include <QDialog>
 #include <QString>
 
+#include <vector>
+
 class QCheckBox;
+class QDialogButtonBox;
+class QLabel;
 class QComboBox;
 class QPushButton;
 class QDoubleSpinBox;
@@ -49,7 +53,12 @@ class PlaySettingsDialog : public QDialog {
     // them on 消去.
     void ClearRecordings();
 
+  protected:
+    void changeEvent(QEvent* event) override;
+
   private:
+    // The texts in the interface's language; at start and on LanguageChange.
+    void Retranslate();
     void ChoiceChosen(int index);
     void FieldChanged();
     // Shows one's own rules, or the set file's read-only.
@@ -69,6 +78,9 @@ class PlaySettingsDialog : public QDialog {
     bool fixed_ = false;               // the set file's rules are shown
     QCheckBox* record_ = nullptr;
     QPushButton* clearRecordings_ = nullptr;
+    std::vector<QLabel*> fieldLabels_; // in the order of the fields
+    QLabel* note_ = nullptr;
+    QDialogButtonBox* buttons_ = nullptr;
 };
 
 } // namespace dovrane

@@ -1,4 +1,5 @@
 #include "PlayWindow.h"
+#include "PlayerNames.h"
 
 #include "Clock.h"
 #include "Colors.h"
@@ -6,6 +7,7 @@
 #include "StageRender.h"
 #include "StageRules.h"
 
+#include <QEvent>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -99,39 +101,39 @@ void PlayWindow::SetSpeedFactor(double factor) {
 QString PlayWindow::StatusText() const {
     const GameStats& s = CurrentGame().stats();
     if (s.cleared)
-        return QStringLiteral("クリア！ 時間 %1　ヒット %2　ミス %3")
+        return tr("クリア！ 時間 %1　ヒット %2　ミス %3")
             .arg(QString::fromStdString(GameClock(s.seconds())))
             .arg(s.hits)
             .arg(s.livesLost);
     if (s.gameOver)
-        return QStringLiteral("ゲームオーバー 時間 %1　ヒット %2　残り %3")
+        return tr("ゲームオーバー 時間 %1　ヒット %2　残り %3")
             .arg(QString::fromStdString(GameClock(s.seconds())))
             .arg(s.hits)
             .arg(s.bricksLeft);
-    QString line = QStringLiteral("残り %1　ヒット %2　時間 %3　ミス %4")
+    QString line = tr("残り %1　ヒット %2　時間 %3　ミス %4")
                        .arg(s.bricksLeft)
                        .arg(s.hits)
                        .arg(QString::fromStdString(GameClock(s.seconds())))
                        .arg(s.livesLost);
     if (const std::optional<int> balls = CurrentGame().ballsLeft())
-        line += QStringLiteral("　残りボール %1").arg(*balls);
+        line += tr("　残りボール %1").arg(*balls);
     if (FastForward() > 1)
-        line += QStringLiteral("　%1倍速").arg(FastForward());
+        line += tr("　%1倍速").arg(FastForward());
     return line;
 }
 
 QString PlayWindow::HintText() const {
     // Over for want of balls, only starting again and closing are left.
     if (CurrentGame().stats().gameOver)
-        return QStringLiteral("R かクリックでもう一度　Esc 閉じる");
+        return tr("R かクリックでもう一度　Esc 閉じる");
     QString state;
     if (paused_)
-        state = QStringLiteral("一時停止中　");
+        state = tr("一時停止中　");
     else if (player_)
-        state = QStringLiteral("自動プレイ中　");
+        state = tr("自動プレイ中　");
     else if (CurrentGame().ball().waiting && !CurrentGame().over())
-        state = QStringLiteral("スペースで発射　");
-    return state + QStringLiteral("P 一時停止　A 自動　R やり直し　Esc 閉じる");
+        state = tr("スペースで発射　");
+    return state + tr("P 一時停止　A 自動　R やり直し　Esc 閉じる");
 }
 
 void PlayWindow::paintEvent(QPaintEvent* /*event*/) {
@@ -163,7 +165,7 @@ void PlayWindow::paintEvent(QPaintEvent* /*event*/) {
         p.setPen(ToQColor(BallColor));
         p.drawText(QRect(0, Game::BrickAreaHeight, Game::FieldWidth,
                          Game::PaddleTop - Game::BrickAreaHeight),
-                   Qt::AlignCenter, QStringLiteral("ゲームオーバー"));
+                   Qt::AlignCenter, tr("ゲームオーバー"));
         p.setFont(font());
     } else {
         p.fillRect(QRectF(ball.x, ball.y, Game::BallSize, Game::BallSize), ToQColor(BallColor));
@@ -284,6 +286,15 @@ void PlayWindow::changeEvent(QEvent* event) {
             activated_.start();
         UpdateAnimation();
     }
+    if (event->type() == QEvent::LanguageChange)
+        Retranslate();
+}
+
+void PlayWindow::Retranslate() {
+    // The status and hint lines and the word ゲームオーバー are drawn in the
+    // interface's language at each paint.
+    UpdateTitle();
+    update();
 }
 
 void PlayWindow::hideEvent(QHideEvent* event) {
@@ -292,11 +303,11 @@ void PlayWindow::hideEvent(QHideEvent* event) {
 }
 
 void PlayWindow::UpdateTitle() {
-    QString title = QStringLiteral("試遊");
+    QString title = tr("試遊");
     if (player_)
-        title += QStringLiteral(" - 自動プレイ：") + QString::fromStdString(player_->caption);
+        title += tr(" - 自動プレイ：") + PlayerName(player_->caption);
     if (FastForward() > 1)
-        title += QStringLiteral(" - 早送り ×%1").arg(FastForward());
+        title += tr(" - 早送り ×%1").arg(FastForward());
     setWindowTitle(title);
 }
 

@@ -89,6 +89,8 @@ class PlayWindow : public QWidget {
     void Launch();
     // The title names the player and the fast forward, if any.
     void UpdateTitle();
+    // The texts in the interface's language; on LanguageChange.
+    void Retranslate();
     bool PaddleKeysHeld() const { return leftHeld_ != rightHeld_; }
     // Hands the game's recording, if there is one, over to be kept.
     void KeepRecording();

@@ -8,7 +8,10 @@
 
 #include <QWidget>
 
+#include <optional>
+
 class QCheckBox;
+class QLabel;
 
 namespace dovrane {
 
@@ -26,10 +29,17 @@ class SetRulesNote : public QWidget {
   signals:
     void OwnChosenChanged(bool own);
 
+  protected:
+    void changeEvent(QEvent* event) override;
+
   private:
     SetRulesNote(const StageRules& rules, QWidget* parent);
+    // The texts in the interface's language; at start and on LanguageChange.
+    void Retranslate();
 
+    QLabel* note_ = nullptr;
     QCheckBox* own_ = nullptr;
+    std::optional<QString> problem_; // the set file's error, when it has one
 };
 
 } // namespace dovrane

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QPointer>
 #include <QTranslator>
 
 #include <array>
@@ -22,6 +23,26 @@ struct SavedVariable {
 std::array<SavedVariable, 4> saved{
     {{"LC_ALL", {}}, {"LANG", {}}, {"LC_TIME", {}}, {"LC_NUMERIC", {}}}};
 bool changed = false;
+
+// Installed while the interface is in their language; owned by the
+// application object.
+QPointer<QTranslator> qtJapanese;
+QPointer<QTranslator> english;
+Language current = Language::Japanese;
+
+// Where the build puts the English translation (qt_add_translations).
+const QString EnglishTranslation = QStringLiteral(":/i18n/dovrane_en.qm");
+
+void MakeTranslators(QCoreApplication& app) {
+    if (qtJapanese && english)
+        return;
+    qtJapanese = new QTranslator(&app);
+    (void)qtJapanese->load(QStringLiteral("qtbase_ja"),
+                           QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    english = new QTranslator(&app);
+    if (!english->load(EnglishTranslation))
+        qWarning("The English translation %s is missing", qPrintable(EnglishTranslation));
+}
 
 } // namespace
 
@@ -57,12 +78,38 @@ void InstallJapaneseTranslations(QCoreApplication& app) {
         changed = false;
         std::setlocale(LC_ALL, "");
     }
-    auto* translator = new QTranslator(&app);
-    if (translator->load(QStringLiteral("qtbase_ja"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(translator);
-    else
-        delete translator;
+    MakeTranslators(app);
+    if (!qtJapanese->isEmpty())
+        QCoreApplication::installTranslator(qtJapanese);
+    current = Language::Japanese;
+}
+
+void UseLanguage(Language language) {
+    if (language == current || !QCoreApplication::instance())
+        return;
+    MakeTranslators(*QCoreApplication::instance());
+    current = language;
+    QLocale::setDefault(InterfaceLocale());
+    // Each of these sends the windows LanguageChange; they read their texts
+    // through the translators installed by then.
+    if (language == Language::English) {
+        QCoreApplication::removeTranslator(qtJapanese);
+        if (!english->isEmpty())
+            QCoreApplication::installTranslator(english);
+    } else {
+        QCoreApplication::removeTranslator(english);
+        if (!qtJapanese->isEmpty())
+            QCoreApplication::installTranslator(qtJapanese);
+    }
+}
+
+Language CurrentLanguage() {
+    return current;
+}
+
+QLocale InterfaceLocale() {
+    return current == Language::English ? QLocale(QLocale::English, QLocale::UnitedStates)
+                                        : QLocale(QLocale::Japanese, QLocale::Japan);
 }
 
 } // namespace dovrane

@@ -3,13 +3,16 @@
 // selection's commands, the play settings dialog, the play window's place,
 // the zoom, the recent stages, the stage list and the steps through the set,
 // and the open stage's file written by another program among them (with the
-// settings file now and then overwritten with noise, and the clipboard with
-// up to 1.5 MB of it before a paste, and the stages' folder given a
-// dovrane-set.json of rules or of noise), Opens and drops that are offered the unsaved edits that
-// an earlier Open left, and checks after every one that the stage is still whole: every slot 0..479
-// holds six zeros or a brick in its own cell with a hardness from 1 to 30, and the history holds no
-// more than its limit. At the end (and every 10,000 events) the canvas must equal a fresh redraw of
-// the table. Prints the events per second and the memory in use at the start and the end.
+// settings file now and then overwritten with noise, the windows put in the
+// language it names and back, and the clipboard with up to 1.5 MB of it
+// before a paste, and the stages' folder given a dovrane-set.json of rules or
+// of noise), Opens and drops that are offered the unsaved edits that an
+// earlier Open left, and checks after every one that the stage is still
+// whole: every slot 0..479 holds six zeros or a brick in its own cell with a
+// hardness from 1 to 30, and the history holds no more than its limit. At
+// the end (and every 10,000 events) the canvas must equal a fresh redraw of
+// the table. Prints the events per second and the memory in use at the start
+// and the end.
 //
 //   soak [EVENTS [SEED]]     (defaults: 200000 events, seed 1)
 //
@@ -20,6 +23,7 @@
 #include "Dovrane.h"
 #include "Fonts.h"
 #include "FormControls.h"
+#include "InterfaceLanguage.h"
 #include "MenuItem.h"
 #include "Module1.h"
 #include "OptionDialog1.h"
@@ -849,7 +853,9 @@ class Soak {
                     text += alphabet[pick(letters)];
                 return text;
             };
+            const QByteArray language = noise("enja@(), \xff", 3);
             QByteArray text = "[editor]\nzoom=" + noise("0123456789-+e.x@(), \xff", 6) +
+                              "\nlanguage=" + language +
                               "\n[recent]\nsize=" + noise("0123456789-+ ", 12) + "\n";
             for (int i = 1; i <= 12; ++i)
                 text += QByteArray::number(i) + "\\path=" +
@@ -858,6 +864,13 @@ class Soak {
                         "\n";
             if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
                 return "recent noise not written: FAIL";
+            file.close();
+            // Only "en" is English; the windows go there and back with
+            // whatever they hold now.
+            if ((StoredLanguage() == Language::English) != (language == "en"))
+                return "language read from noise wrongly: FAIL";
+            UseStoredLanguage();
+            UseLanguage(Language::Japanese);
             what = "recent noise, ";
         }
         QMenu* fileMenu = w_.menuBar()->actions()[0]->menu();
