@@ -428,6 +428,26 @@ Do you want to replace it?</translation>
         <source>破棄(&amp;D)</source>
         <translation>&amp;Discard</translation>
     </message>
+    <message>
+        <source>「%1」は他のプログラムで変更されました。読み込み直しますか？</source>
+        <translation>“%1” was changed by another program. Reload it?</translation>
+    </message>
+    <message>
+        <source>読み込み直す(&amp;R)</source>
+        <translation>&amp;Reload</translation>
+    </message>
+    <message>
+        <source>そのまま(&amp;K)</source>
+        <translation>&amp;Keep mine</translation>
+    </message>
+    <message>
+        <source>読み込み直し</source>
+        <translation>Reload</translation>
+    </message>
+    <message>
+        <source>「%1」は他のプログラムで変更されています。上書きすると、その変更は失われます。</source>
+        <translation>“%1” has been changed by another program. Overwriting it will lose those changes.</translation>
+    </message>
 </context>
 <context>
     <name>dovrane::Messages</name>

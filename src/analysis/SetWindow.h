@@ -10,6 +10,8 @@
 
 #include "Brick.h"
 
+#include <QList>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -30,6 +32,12 @@ class SetWindow : public QWidget {
   public:
     // Quiet time after the last change in the folder before it is read again.
     static constexpr int ChangeDelay = 300; // ms
+
+    // Where its own size (640 x 600) finds no place clear of the editor and
+    // the palette (a 1280 x 1024 screen): a wide, low window that shows
+    // every column below the editor, else a narrow, tall one beside the
+    // palette; both show the rows and the curve.
+    static QList<QSize> OtherSizes() { return {{900, 370}, {440, 720}}; }
 
     // service: where the figures come from; it outlives the window.
     SetWindow(QWidget* owner, AnalysisService& service);

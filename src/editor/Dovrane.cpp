@@ -12,16 +12,19 @@
 #include "Recovery.h"
 #include "SetWindow.h"
 #include "StageDocument.h"
+#include "StageFileWatch.h"
 #include "WindowPlaces.h"
 #include "Workspace.h"
 
 #include <QActionGroup>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMenuBar>
 #include <QScrollArea>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <functional>
@@ -72,6 +75,16 @@ Dovrane::Dovrane(QWidget* parent) : QMainWindow(parent) {
             [this](const QString& path) { OpenStage(path); });
     connect(workspace_, &Workspace::HeatMapChanged, this,
             [this](bool shown) { heatMap->SetChecked(shown ? -1 : 0); });
+    // Another program's write to the stage's file is read again, or asked
+    // about once the editor is active.
+    connect(&workspace_->FileWatch(), &StageFileWatch::ChangedOutside, this,
+            &Dovrane::FileChangedOutside);
+    const auto askWhenDue = [this] {
+        if (outsideChangeDue_)
+            QMetaObject::invokeMethod(this, &Dovrane::AskAboutOutsideChange, Qt::QueuedConnection);
+    };
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, askWhenDue);
+    connect(qApp, &QApplication::focusChanged, this, askWhenDue);
     connect(recovery_, &Recovery::Problem, this, [this](const QString& message) {
         ShowMessageLater(this, QMessageBox::Warning, message);
     });
@@ -110,8 +123,9 @@ Dovrane::Dovrane(QWidget* parent) : QMainWindow(parent) {
 
 Dovrane::~Dovrane() {
     // The history empties itself when the workspace goes, after this window
-    // has stopped being one.
+    // has stopped being one; the focus moves as the windows go.
     disconnect(&stage_->History(), nullptr, this, nullptr);
+    disconnect(qApp, nullptr, this, nullptr);
 }
 
 const BrickTable& Dovrane::brickTable() const {

@@ -8,6 +8,7 @@
 #include "Canvas.h"
 #include "CellShapes.h"
 #include "CommonDialog.h"
+#include "StageDocument.h"
 #include "StageRender.h"
 
 #include <QMainWindow>
@@ -33,7 +34,6 @@ struct ClipboardData;
 class FormLabel;
 class MenuItem;
 class Recovery;
-class StageDocument;
 class WindowPlaces;
 class Workspace;
 
@@ -200,6 +200,17 @@ class Dovrane : public QMainWindow {
     enum class FileQuestion { Open, SaveAs };
     QString AskFileName(FileQuestion question);
     bool SaveTo(const QString& path);
+    // Tells the person what an Open or a reading again of the file at path
+    // (absolute) found; false when it was not read. later: the message does
+    // not wait for an answer (the editor may not be the active program).
+    bool TellOpened(const StageDocument::OpenResult& result, const QString& path,
+                    bool later = false);
+    // Another program wrote the stage's file: a stage without unsaved edits
+    // reads it again at once, as an undoable step; one with edits asks
+    // whether to, when the editor is next active.
+    void FileChangedOutside();
+    void AskAboutOutsideChange();
+    void ReadFileAgain();
     // Offers the newest copy of unsaved edits of the file at path, if there
     // is one; true if it was restored in place of opening the file.
     bool OfferCopyOf(const QString& path);
@@ -261,6 +272,9 @@ class Dovrane : public QMainWindow {
     ClipboardReader* clipboard_ = nullptr; // made at the first paste
 
     bool redrawDue_ = true;
+    // Another program wrote the stage's file while it held edits: the
+    // question waits until the editor is active.
+    bool outsideChangeDue_ = false;
     // Places the palette, play and difficulty windows out of each other's
     // way and keeps where the person put them; the workspace adds each
     // window it opens beside the editor with one AddBeside. A zoom only

@@ -8,7 +8,9 @@
 #include "RecentStages.h"
 #include "Recovery.h"
 #include "StageDocument.h"
+#include "StageFileWatch.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -20,6 +22,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTimer>
 #include <QUrl>
 
 namespace dovrane {
@@ -90,28 +93,91 @@ bool Dovrane::OpenStage(const QString& name) {
     const QString absolute = QFileInfo(name).absoluteFilePath(); // as the document keeps it
     if (OfferCopyOf(absolute))
         return true;
-    const StageDocument::OpenResult result = stage_->Open(name);
+    return TellOpened(stage_->Open(name), absolute);
+}
+
+bool Dovrane::TellOpened(const StageDocument::OpenResult& result, const QString& absolute,
+                         bool later) {
+    const auto tell = [this, later](QMessageBox::Icon icon, const QString& text) {
+        if (later)
+            ShowMessageLater(this, icon, text);
+        else
+            ShowMessage(this, icon, text);
+    };
     switch (result.status) {
     case StageDocument::OpenResult::Status::Unreadable:
-        ReportFileError(tr("ファイル「%1」を読み込めませんでした。"), absolute, result.reason);
+        tell(QMessageBox::Critical,
+             tr("ファイル「%1」を読み込めませんでした。").arg(Shown(absolute)) +
+                 QStringLiteral("\n\n") + result.reason);
         return false;
     case StageDocument::OpenResult::Status::NotAStage:
-        ShowMessage(this, QMessageBox::Warning,
-                    tr("「%1」はステージのファイルではありません。").arg(Shown(absolute)));
+        tell(QMessageBox::Warning,
+             tr("「%1」はステージのファイルではありません。").arg(Shown(absolute)));
         return false;
     case StageDocument::OpenResult::Status::Opened:
         RecentStages::Add(absolute);
         FillRecentMenu();
         if (stage_->LostLine() != 0)
-            ShowMessage(this, QMessageBox::Warning,
-                        tr("このファイルにはステージとして読めない部分があります（%1 "
-                           "行目）。保存すると、その部分は失われます。")
-                            .arg(stage_->LostLine()));
+            tell(QMessageBox::Warning,
+                 tr("このファイルにはステージとして読めない部分があります（%1 "
+                    "行目）。保存すると、その部分は失われます。")
+                     .arg(stage_->LostLine()));
         return true;
     case StageDocument::OpenResult::Status::New:
         return true;
     }
     return true;
+}
+
+void Dovrane::FileChangedOutside() {
+    if (!stage_->IsModified()) {
+        ReadFileAgain();
+        return;
+    }
+    outsideChangeDue_ = true;
+    AskAboutOutsideChange();
+}
+
+void Dovrane::AskAboutOutsideChange() {
+    if (!outsideChangeDue_)
+        return;
+    // Not while another program has the keyboard, nor over a dialog or a
+    // drag in progress: the question waits for the editor (or its palette
+    // or stage list) to be active, and for the buttons to be let go.
+    if (!QApplication::activeWindow() || QApplication::activeModalWidget() ||
+        QApplication::activePopupWidget())
+        return;
+    if (QGuiApplication::mouseButtons() != Qt::NoButton) {
+        QTimer::singleShot(StageFileWatch::QuietDelay, this, &Dovrane::AskAboutOutsideChange);
+        return;
+    }
+    outsideChangeDue_ = false;
+    // Undone back to what the file held before: nothing is lost by reading it.
+    if (!stage_->IsModified()) {
+        ReadFileAgain();
+        return;
+    }
+    const std::unique_ptr<QMessageBox> question =
+        MakeMessage(this, QMessageBox::Question,
+                    tr("「%1」は他のプログラムで変更されました。読み込み直しますか？")
+                        .arg(Shown(CurrentPath())));
+    QPushButton* reread = question->addButton(tr("読み込み直す(&R)"), QMessageBox::AcceptRole);
+    QPushButton* keep = question->addButton(tr("そのまま(&K)"), QMessageBox::RejectRole);
+    question->setDefaultButton(keep);
+    question->setEscapeButton(keep);
+    question->exec();
+    // Kept, the edits stay, and the next Save over the newer file asks first.
+    if (question->clickedButton() == reread)
+        ReadFileAgain();
+}
+
+void Dovrane::ReadFileAgain() {
+    const QString path = CurrentPath();
+    // Gone meanwhile: the stage stays as it is.
+    if (path.isEmpty() || !IdentityOf(NativeName(path)).exists)
+        return;
+    // The edits, if any, keep their recovery copy; undo brings them back.
+    TellOpened(stage_->Open(path, tr("読み込み直し")), path, true);
 }
 
 namespace {
@@ -206,9 +272,19 @@ bool Dovrane::SaveTo(const QString& path) {
                 "上書きすると、その変更は失われます。")
                  .arg(Shown(path))))
         return false;
+    // Another program wrote the file after the stage read or wrote it (a git
+    // pull, a text editor), and the person kept the stage's edits: a Save
+    // over it asks first. What the stage's read left out of the old file is
+    // then asked about no more: that file is gone already.
+    const bool newer = ownFile && !stage_->FromCopy() && stage_->Identity().exists &&
+                       target.exists && target != stage_->Identity();
+    if (newer &&
+        !ask(tr("「%1」は他のプログラムで変更されています。上書きすると、その変更は失われます。")
+                 .arg(Shown(path))))
+        return false;
     // A file that did not read whole loses what the read left out when it
     // is replaced: the first Save to it asks first.
-    if (ownFile && stage_->LostLine() != 0 &&
+    if (ownFile && !newer && stage_->LostLine() != 0 &&
         !ask(tr("「%1」を上書きすると、読めなかった部分は失われます。").arg(Shown(path))))
         return false;
     QString reason;

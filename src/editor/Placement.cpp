@@ -129,6 +129,16 @@ QPoint PlaceWindow(const PlacementScene& scene, QSize frame) {
     return bestAt;
 }
 
+bool PlaceIsClear(const PlacementScene& scene, const QRect& frame) {
+    const auto apart = [&frame](const QRect& r) {
+        return !frame.intersects(r.adjusted(-WindowGap, -WindowGap, WindowGap, WindowGap));
+    };
+    return std::any_of(scene.screens.begin(), scene.screens.end(),
+                       [&frame](const QRect& s) { return s.contains(frame); }) &&
+           apart(scene.editor) && (!scene.palette || apart(*scene.palette)) &&
+           std::all_of(scene.others.begin(), scene.others.end(), apart);
+}
+
 bool LiesOnScreens(const QList<QRect>& screens, const QRect& frame) {
     if (frame.isEmpty())
         return false;

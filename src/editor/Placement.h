@@ -35,6 +35,11 @@ struct PlacementScene {
 // top-left corner on it.
 QPoint PlaceWindow(const PlacementScene& scene, QSize frame);
 
+// Whether a window at `frame` stands wholly on one screen's available area
+// and WindowGap pixels clear of the editor, the palette and the other
+// windows: a place that PlaceWindow gives when it finds one.
+bool PlaceIsClear(const PlacementScene& scene, const QRect& frame);
+
 // Whether a window's `frame` lies on the `screens` (their whole areas) well
 // enough to be shown there: no larger than one of them, the middle of its top
 // edge (where its title is) on one, and at least half of it on them. A place

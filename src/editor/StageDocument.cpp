@@ -79,7 +79,7 @@ void StageDocument::NoteModified() {
     emit ModifiedChanged(modified);
 }
 
-StageDocument::OpenResult StageDocument::Open(const QString& path) {
+StageDocument::OpenResult StageDocument::Open(const QString& path, const QString& text) {
     // A name relative to the current directory stays the same file when the
     // current directory changes later.
     const QString absolute = QFileInfo(path).absoluteFilePath();
@@ -118,7 +118,7 @@ StageDocument::OpenResult StageDocument::Open(const QString& path) {
     // recovery copy, and undo goes back to them.
     if (IsModified() || file.path != file_.path || file.lostLine != file_.lostLine)
         file.run = ++lastRun_;
-    ReplaceStage(check.table, file, tr("開く"));
+    ReplaceStage(check.table, file, text.isEmpty() ? tr("開く") : text);
     // A name without a file is a new stage: it has nothing to lose until it
     // is edited, as after a Save.
     history_.setClean();
@@ -172,6 +172,7 @@ bool StageDocument::SaveAs(const QString& path, QString* reason) {
     file_.identity = written;
     file_.fromCopy = false;
     history_.setClean();
+    emit Saved();
     return true;
 }
 

@@ -84,8 +84,9 @@ class StageDocument : public QObject {
     // Reads the file at path into a copy of the stage as Clear All leaves
     // it; only a read that succeeds and finds a stage replaces the stage and
     // the path, as one step. A path without a file starts an empty stage
-    // under that name.
-    OpenResult Open(const QString& path);
+    // under that name. text names the step: an Open (when empty), or the
+    // file read again after another program wrote it.
+    OpenResult Open(const QString& path, const QString& text = {});
     // Writes the stage to CurrentPath through the safe writer. On failure
     // the file that was there stays as it was, false is returned and
     // *reason holds why.
@@ -128,6 +129,8 @@ class StageDocument : public QObject {
     // ends it first: it stays one step of its own, and a Save marks the
     // history clean after it.
     void StrokeMustEnd();
+    // Sent once a Save or Save As has written the stage's file.
+    void Saved();
 
   private:
     class StageCommand;

@@ -95,9 +95,11 @@ void WindowPlaces::AddPalette(QWidget& palette) {
         MakeRoom(e);
 }
 
-void WindowPlaces::AddBeside(QWidget& window, const QString& key) {
+void WindowPlaces::AddBeside(QWidget& window, const QString& key, const QList<QSize>& otherSizes) {
     Q_ASSERT(!key.isEmpty());
-    Add(window, key);
+    Entry& e = Add(window, key);
+    e.ownSize = window.size();
+    e.otherSizes = e.resizable ? otherSizes : QList<QSize>();
 }
 
 bool WindowPlaces::PlacedByPerson(const QString& key) const {
@@ -158,7 +160,7 @@ void WindowPlaces::Showing(Entry& e) {
             }
         }
         if (!e.kept)
-            PlaceByRule(e);
+            PlaceAtFittingSize(e);
         e.home = window.geometry().topLeft();
         e.displaced = false;
     }
@@ -201,6 +203,26 @@ void WindowPlaces::PlaceByRule(Entry& e) {
     QWidget& window = *e.window;
     const QSize frame = window.size().grownBy(FrameMargins(window));
     MoveFrame(e, PlaceWindow(Scene(window), frame));
+}
+
+void WindowPlaces::PlaceAtFittingSize(Entry& e) {
+    QWidget& window = *e.window;
+    if (!e.otherSizes.isEmpty()) {
+        const QMargins margins = FrameMargins(window);
+        const PlacementScene scene = Scene(window);
+        QSize size = e.ownSize;
+        for (const QSize& other : QList<QSize>{e.ownSize} + e.otherSizes) {
+            const QSize frame = other.grownBy(margins);
+            if (PlaceIsClear(scene, QRect(PlaceWindow(scene, frame), frame))) {
+                size = other;
+                break;
+            }
+        }
+        busy_ = true;
+        window.resize(size);
+        busy_ = false;
+    }
+    PlaceByRule(e);
 }
 
 void WindowPlaces::MoveFrame(Entry& e, QPoint frame) {

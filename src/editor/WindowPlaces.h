@@ -48,8 +48,11 @@ class WindowPlaces : public QObject {
     void AddPalette(QWidget& palette);
     // A window that opens beside the editor, before it shows (once for each
     // new window of the kind): placed each time it shows unless the person
-    // placed it, remembered under `key`.
-    void AddBeside(QWidget& window, const QString& key);
+    // placed it, remembered under `key`. A resizable window may name other
+    // sizes it can take, in the order it prefers them: where its own size
+    // finds no place clear of the other windows, it shows at the first of
+    // them that does (at its own size where none does).
+    void AddBeside(QWidget& window, const QString& key, const QList<QSize>& otherSizes = {});
 
     // The editor changed size: the windows it now covers move out of its way,
     // and those that did go back once it is at its starting size. The
@@ -74,6 +77,8 @@ class WindowPlaces : public QObject {
         QString key; // in the settings; empty for the palette
         QPointer<QWidget> window;
         bool resizable = false;
+        QSize ownSize;              // the size it came with
+        QList<QSize> otherSizes;    // sizes it may take where its own finds no clear place
         std::optional<QRect> kept;  // the frame's corner and client size the person left
         std::optional<QPoint> home; // the client's corner while the editor is at rest
         bool displaced = false;     // moved out of the grown editor's way
@@ -87,6 +92,9 @@ class WindowPlaces : public QObject {
     void Showing(Entry& e);
     void Changed(Entry& e, QEvent& event);
     void PlaceByRule(Entry& e);
+    // Gives a window that shows the first of its sizes that has a place
+    // clear of the others, and that place.
+    void PlaceAtFittingSize(Entry& e);
     // Moves or resizes the window as the program, noting what it gave.
     void MoveFrame(Entry& e, QPoint frame);
     void Note(Entry& e, std::optional<QPoint> frame = std::nullopt);

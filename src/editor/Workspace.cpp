@@ -13,6 +13,7 @@
 #include "SelectionTool.h"
 #include "SetWindow.h"
 #include "ShapeTools.h"
+#include "StageFileWatch.h"
 #include "WindowPlaces.h"
 
 #include <QPainter>
@@ -53,6 +54,7 @@ Workspace::Workspace(QWidget& editor, Canvas& canvas)
     connect(document_, &StageDocument::ModifiedChanged, this, &Workspace::FollowInStageList);
     recovery_ = std::make_unique<Recovery>(*document_);
     analysis_ = new AnalysisService(this);
+    fileWatch_ = new StageFileWatch(*document_, this);
 
     editing_ = new EditingController(*document_, canvas_, &Module1::CurrentBrush,
                                      MakeTool(ToolKind::Pen), this);
@@ -122,9 +124,10 @@ QString Workspace::BrickToolTip(int x, int y) const {
              QString::number(b.Y), where, QString::number(b.Width), QString::number(b.Height));
 }
 
-void Workspace::PlaceWindow(QWidget& window, const QString& key) const {
+void Workspace::PlaceWindow(QWidget& window, const QString& key,
+                            const QList<QSize>& otherSizes) const {
     if (places_)
-        places_->AddBeside(window, key);
+        places_->AddBeside(window, key, otherSizes);
 }
 
 void Workspace::Play() {
@@ -176,7 +179,7 @@ void Workspace::ShowStageList() {
     if (!setWindow_->isVisible())
         setWindow_->SetOpenStage(document_->Table(), document_->CurrentPath());
     if (first)
-        PlaceWindow(*setWindow_, QStringLiteral("stages"));
+        PlaceWindow(*setWindow_, QStringLiteral("stages"), SetWindow::OtherSizes());
     setWindow_->show();
     setWindow_->raise();
 }

@@ -36,6 +36,7 @@ class PlayWindow;
 class Recovery;
 class SelectionTool;
 class SetWindow;
+class StageFileWatch;
 class WindowPlaces;
 
 class Workspace : public QObject {
@@ -60,6 +61,9 @@ class Workspace : public QObject {
     // the user's cache folder (FigureCache::DefaultFolder, as it was when
     // the workspace was made). Named "AnalysisService".
     AnalysisService& Analysis() const { return *analysis_; }
+    // Tells of another program's writes to the stage's file, whatever
+    // window is open. Named "FileWatch".
+    StageFileWatch& FileWatch() const { return *fileWatch_; }
 
     // The tool that the mouse uses from the next press on; the pen at first.
     void SetTool(ToolKind kind);
@@ -117,8 +121,9 @@ class Workspace : public QObject {
     void PaintHeatMap(QPainter& painter) const;
     // Hands a window that opens for the first time to the editor's window
     // places, which put it beside the editor (or where the person left it,
-    // kept under key).
-    void PlaceWindow(QWidget& window, const QString& key) const;
+    // kept under key), at another of its sizes where its own finds no room.
+    void PlaceWindow(QWidget& window, const QString& key,
+                     const QList<QSize>& otherSizes = {}) const;
 
     QWidget& editor_;
     Canvas& canvas_;
@@ -128,6 +133,7 @@ class Workspace : public QObject {
     SelectionTool* selection_ = nullptr; // the last one made; in use while the tool is Select
     std::unique_ptr<Recovery> recovery_;
     AnalysisService* analysis_ = nullptr;
+    StageFileWatch* fileWatch_ = nullptr;
     QPointer<PlayWindow> playWindow_;
     QPointer<AnalysisWindow> analysisWindow_;
     QPointer<SetWindow> setWindow_;

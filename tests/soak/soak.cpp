@@ -1,18 +1,18 @@
 // Feeds the editor and the palette a long run of random user events, undo,
 // redo, the canvas's keys, the drawing tools, mirror painting, the
 // selection's commands, the play settings dialog, the play window's place,
-// the zoom, the recent stages, the stage list and the steps through the set
-// among them (with the settings file now and
-// then overwritten with noise, the windows put in the language it names and
-// back, and the clipboard with up to 1.5 MB of it
+// the zoom, the recent stages, the stage list and the steps through the set,
+// and the open stage's file written by another program among them (with the
+// settings file now and then overwritten with noise, the windows put in the
+// language it names and back, and the clipboard with up to 1.5 MB of it
 // before a paste, and the stages' folder given a dovrane-set.json of rules or
 // of noise), Opens and drops that are offered the unsaved edits that an
 // earlier Open left, and checks after every one that the stage is still
 // whole: every slot 0..479 holds six zeros or a brick in its own cell with a
 // hardness from 1 to 30, and the history holds no more than its limit. At
-// the end (and every 10,000 events) the canvas
-// must equal a fresh redraw of the table. Prints the events per second and
-// the memory in use at the start and the end.
+// the end (and every 10,000 events) the canvas must equal a fresh redraw of
+// the table. Prints the events per second and the memory in use at the start
+// and the end.
 //
 //   soak [EVENTS [SEED]]     (defaults: 200000 events, seed 1)
 //
@@ -34,6 +34,7 @@
 #include "ResidentMemory.h"
 #include "SetWindow.h"
 #include "StageFile.h"
+#include "StageFileWatch.h"
 #include "StageRules.h"
 #include "UiTest.h"
 
@@ -67,6 +68,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <map>
 #include <random>
 #include <string>
@@ -99,7 +101,7 @@ class Soak {
 
     // One random event; false with a message when a check failed.
     bool step(std::string& what) {
-        const unsigned roll = pick(1150);
+        const unsigned roll = pick(1156);
         if (roll < 350)
             what = move();
         else if (roll < 500)
@@ -150,8 +152,10 @@ class Soak {
             what = windowPlace();
         else if (roll < 1130)
             what = zoomOrRecent();
-        else
+        else if (roll < 1150)
             what = stageList();
+        else
+            what = outsideWrite();
         ++counts_[what.substr(0, what.find_first_of(" ,0123456789/"))];
         ScriptedDialog::shown.clear(); // the record of dialogs shown would grow without end
         return check(what);
@@ -501,11 +505,15 @@ class Soak {
         catcher_.press =
             pick(2) == 0 ? QStringLiteral("上書き保存(&S)") : QStringLiteral("キャンセル");
     }
+    // And so does a Save over a file that another program wrote since
+    // (outsideWrite), whose edits were kept.
     std::string takeOverwrite() {
         catcher_.press.clear();
         if (catcher_.texts.isEmpty() ||
-            !catcher_.texts.front().endsWith(QStringLiteral(
-                "は復元したコピーより新しくなっています。上書きすると、その変更は失われます。")))
+            (!catcher_.texts.front().endsWith(QStringLiteral(
+                 "は復元したコピーより新しくなっています。上書きすると、その変更は失われます。")) &&
+             !catcher_.texts.front().endsWith(QStringLiteral(
+                 "は他のプログラムで変更されています。上書きすると、その変更は失われます。"))))
             return {};
         catcher_.texts.removeFirst();
         return ", asked first";
@@ -582,6 +590,86 @@ class Soak {
             }
         }
         return what + takeOffer();
+    }
+
+    // Another program writes the open stage's file (a git pull, a text
+    // editor): a stage, one that reads only in part, or noise, replaced by a
+    // rename or rewritten in place. Without edits it is read again; with
+    // them the editor asks (読み込み直す or そのまま, either); what does not
+    // read whole is told, and is followed by a whole stage, so that the
+    // folder's files stay stages for the other events. The watch looks at
+    // once instead of after its pause, so that what it asks and tells
+    // belongs to this event.
+    std::string outsideWrite() {
+        const QString path = w_.CurrentPath();
+        if (path.isEmpty())
+            return "outside write, no file";
+        // Asked only once the buttons are let go, which would be in another
+        // event.
+        if (held_ != Qt::NoButton)
+            return "outside write, buttons held";
+        BrickTable table{};
+        for (unsigned n = pick(60); n > 0; --n) {
+            const int cell = static_cast<int>(pick(GridCellCount));
+            table[std::size_t(cell)] =
+                PlacedBrick(cell, Brush{static_cast<std::int32_t>(rng_() & 0xFFFFFF),
+                                        static_cast<std::uint8_t>(1 + pick(30))});
+        }
+        const std::string text = FormatStage(table);
+        const QByteArray stage(text.data(), static_cast<qsizetype>(text.size()));
+        std::string what = "outside write";
+        switch (pick(3)) {
+        case 0:
+            return what + " of a stage" + writtenOutside(path, stage);
+        case 1:
+            // A 481st line that is no record.
+            what += " of a stage in part" + writtenOutside(path, stage + QByteArray(64, '\0'));
+            break;
+        default: {
+            QByteArray noise(static_cast<qsizetype>(1 + pick(2000)), '\0');
+            static constexpr char Noise[] = "\xff\r\n,.-abcxyz \x01";
+            for (char& c : noise)
+                c = Noise[pick(sizeof Noise - 1)];
+            what += " of noise" + writtenOutside(path, noise);
+            break;
+        }
+        }
+        return what + ", then of a stage" + writtenOutside(path, stage);
+    }
+    std::string writtenOutside(const QString& path, const QByteArray& bytes) {
+        const bool byRename = pick(2) == 0;
+        const QString written = byRename ? path + QStringLiteral(".new") : path;
+        QFile file(written);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            file.write(bytes) != bytes.size())
+            return ", not written: FAIL";
+        file.close();
+        if (byRename && std::rename(QFile::encodeName(written).constData(),
+                                    QFile::encodeName(path).constData()) != 0)
+            return ", not renamed: FAIL";
+        w_.activateWindow();
+        if (!QTest::qWaitForWindowActive(&w_))
+            return ": the editor not active: FAIL";
+        catcher_.press =
+            pick(2) == 0 ? QStringLiteral("読み込み直す(&R)") : QStringLiteral("そのまま(&K)");
+        WorkspaceOf(&w_)->FileWatch().CheckNow();
+        if (!QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 5000))
+            return ": a message left open: FAIL";
+        catcher_.press.clear();
+        static const char* const told[] = {
+            "は他のプログラムで変更されました。読み込み直しますか？",
+            "はステージのファイルではありません。",
+            "保存すると、その部分は失われます。",
+        };
+        std::string what;
+        while (!catcher_.texts.isEmpty() &&
+               std::any_of(std::begin(told), std::end(told), [this](const char* t) {
+                   return catcher_.texts.front().contains(QString::fromUtf8(t));
+               })) {
+            what += ", told " + catcher_.texts.front().right(12).toStdString();
+            catcher_.texts.removeFirst();
+        }
+        return what;
     }
 
     // An Open of a file whose unsaved edits another stage left (by an Open

@@ -1,11 +1,12 @@
 // Stages that come from outside the menus: a file named on the command line,
-// a file dropped on the window; and the tooltip that tells a brick's
-// settings.
+// a file dropped on the window, the open stage's file written by another
+// program; and the tooltip that tells a brick's settings.
 #include "Dovrane.h"
 #include "EditorFixture.h"
 #include "FaultStaging.h"
 #include "Fonts.h"
 #include "StageFile.h"
+#include "StageFileWatch.h"
 #include "UiTest.h"
 
 #include <QHelpEvent>
@@ -16,7 +17,9 @@
 #include <QUrl>
 #include <QtTest>
 
+#include <cstdio>
 #include <memory>
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -33,6 +36,12 @@ QByteArray Text(const BrickTable& table) {
 BrickTable OneBrick() {
     BrickTable t{};
     t[25] = Brick{30, 20, 30, 10, 0x000000FF, 5};
+    return t;
+}
+
+BrickTable StageWithBrick(int cell, std::int32_t color) {
+    BrickTable t{};
+    t[std::size_t(cell)] = PlacedBrick(cell, Brush{color, 4});
     return t;
 }
 
@@ -64,6 +73,18 @@ class TestOutside : public QObject, protected EditorFixture {
         QCoreApplication::processEvents(); // the file opens once the drop is over
         return true;
     }
+
+    // Another program's write of the file at name: the bytes go to a file
+    // beside it, which is renamed over it, as git and most editors write.
+    static bool writtenElsewhere(const QString& name, const QByteArray& bytes, mode_t mode = 0644) {
+        const QString beside = name + QStringLiteral(".new");
+        return WriteBytes(beside, bytes) && ::chmod(Native(beside).constData(), mode) == 0 &&
+               std::rename(Native(beside).constData(), Native(name).constData()) == 0;
+    }
+    // The watch's pause after a change, and then some.
+    static void quietPasses() { QTest::qWait(2 * StageFileWatch::QuietDelay); }
+    QUndoStack& history() const { return DocumentOf(w)->History(); }
+    bool modified() const { return DocumentOf(w)->IsModified(); }
 
   private slots:
     void initTestCase() { RegisterFontSubstitutions(); }
@@ -228,6 +249,185 @@ class TestOutside : public QObject, protected EditorFixture {
         QCOMPARE(catcher.texts.size(), told);
         QCOMPARE(DocumentOf(w)->History().count(), std::min(opened, StageDocument::HistoryLimit));
         QVERIFY(QFile::exists(a) && QFile::exists(picture));
+    }
+
+    // Written by another program while the stage holds no edits, the file
+    // is read again at once, each time one step: whether it was replaced by
+    // a rename (twice: the watch follows the new file) or rewritten in
+    // place. The editor's own Save is not taken for such a write.
+    void anotherProgramsWriteIsReadAgainAsAStep() {
+        const QString name = path(QStringLiteral("stage.DAT"));
+        const BrickTable first = StageWithBrick(25, 0x000000FF),
+                         second = StageWithBrick(30, 0x00FF0000),
+                         third = StageWithBrick(40, 0x0000FF00),
+                         fourth = StageWithBrick(50, 0x00FFFFFF);
+        QVERIFY(WriteBytes(name, Text(first)));
+        QVERIFY(w->OpenStage(name));
+        MessageCatcher catcher;
+        const int steps = history().count();
+        for (const BrickTable& t : {second, third}) {
+            QVERIFY(writtenElsewhere(name, Text(t)));
+            QTRY_COMPARE(w->brickTable(), t);
+            QVERIFY(!modified());
+        }
+        QVERIFY(WriteBytes(name, Text(fourth)));
+        QTRY_COMPARE(w->brickTable(), fourth);
+        QVERIFY(!modified());
+        QCOMPARE(history().count(), steps + 3);
+        QCOMPARE(history().undoText(), QStringLiteral("読み込み直し"));
+        QCOMPARE(w->CurrentPath(), name);
+        QCOMPARE(catcher.texts, QStringList());
+        // Undo brings back each stage that was there.
+        for (const BrickTable& t : {third, second, first}) {
+            w->undo_Click();
+            QCOMPARE(w->brickTable(), t);
+        }
+        QVERIFY(modified()); // the file holds another stage now
+        for (int k = 0; k < 3; ++k)
+            w->redo_Click();
+        QCOMPARE(w->brickTable(), fourth);
+        QVERIFY(!modified());
+
+        // Edited and saved here: nothing is read again, nothing asked, and
+        // the watch goes on after the Save replaced the file.
+        DocumentOf(w)->SetSlot(5, PlacedBrick(5, Brush{0x00FF00FF, 9}));
+        DocumentOf(w)->EndStroke(QStringLiteral("ペン"));
+        const BrickTable saved = w->brickTable();
+        w->Superscription_Click();
+        QCOMPARE(ReadAll(name), Text(saved));
+        const int stepsAfterSave = history().count();
+        quietPasses();
+        QCOMPARE(history().count(), stepsAfterSave);
+        QCOMPARE(w->brickTable(), saved);
+        QCOMPARE(catcher.texts, QStringList());
+        QVERIFY(writtenElsewhere(name, Text(first)));
+        QTRY_COMPARE(w->brickTable(), first);
+        QCOMPARE(catcher.texts, QStringList());
+    }
+
+    // Written by another program while the stage holds edits: the editor
+    // asks once it is active again, once for that write. 読み込み直す reads
+    // the file as one step, which undo takes back to the edits; そのまま
+    // keeps them, and the next Save asks before it replaces the newer file.
+    void editsAskOnceTheEditorIsActive_data() {
+        QTest::addColumn<bool>("reread");
+        QTest::newRow("読み込み直す") << true;
+        QTest::newRow("そのまま") << false;
+    }
+    void editsAskOnceTheEditorIsActive() {
+        QFETCH(bool, reread);
+        const QString name = path(QStringLiteral("stage.DAT"));
+        const BrickTable first = StageWithBrick(25, 0x000000FF),
+                         second = StageWithBrick(30, 0x00FF0000);
+        QVERIFY(WriteBytes(name, Text(first)));
+        QVERIFY(w->OpenStage(name));
+        DocumentOf(w)->SetSlot(5, PlacedBrick(5, Brush{0x00FF00FF, 9}));
+        DocumentOf(w)->EndStroke(QStringLiteral("ペン"));
+        const BrickTable edited = w->brickTable();
+        MessageCatcher catcher(reread ? QStringLiteral("読み込み直す(&R)")
+                                      : QStringLiteral("そのまま(&K)"));
+
+        // Another program has the keyboard: nothing is asked yet.
+        QApplication::setActiveWindow(nullptr);
+        QVERIFY(!QApplication::activeWindow());
+        QVERIFY(writtenElsewhere(name, Text(second)));
+        quietPasses();
+        QCOMPARE(catcher.texts, QStringList());
+        QCOMPARE(w->brickTable(), edited);
+        QApplication::setActiveWindow(w.get());
+        QTRY_COMPARE(catcher.texts.size(), 1);
+        QCOMPARE(catcher.texts[0],
+                 QStringLiteral("「%1」は他のプログラムで変更されました。読み込み直しますか？")
+                     .arg(QDir::toNativeSeparators(name)));
+        if (reread) {
+            QCOMPARE(w->brickTable(), second);
+            QVERIFY(!modified());
+            w->undo_Click();
+            QCOMPARE(w->brickTable(), edited);
+            QVERIFY(modified());
+            return;
+        }
+        QCOMPARE(w->brickTable(), edited);
+        QVERIFY(modified());
+        // Not asked again for the same write (the wait at the end tells).
+        QApplication::setActiveWindow(nullptr);
+        QApplication::setActiveWindow(w.get());
+
+        catcher.press = QStringLiteral("キャンセル");
+        w->Superscription_Click();
+        QCOMPARE(catcher.texts.size(), 2);
+        QCOMPARE(catcher.texts[1],
+                 QStringLiteral("「%1」は他のプログラムで変更されています。上書きすると、"
+                                "その変更は失われます。")
+                     .arg(QDir::toNativeSeparators(name)));
+        QCOMPARE(ReadAll(name), Text(second));
+        QVERIFY(modified());
+        catcher.press = QStringLiteral("上書き保存(&S)");
+        w->Superscription_Click();
+        QCOMPARE(catcher.texts.size(), 3);
+        QCOMPARE(ReadAll(name), Text(edited));
+        QVERIFY(!modified());
+        // Nor is the editor's own Save taken for another program's.
+        quietPasses();
+        QCOMPARE(catcher.texts.size(), 3);
+        QCOMPARE(w->brickTable(), edited);
+    }
+
+    // A file replaced by one that is no stage, cannot be read, or reads only
+    // in part is read again as Open reads it: what cannot be read leaves the
+    // stage as it was, and the person is told.
+    void aHostileReplacementIsReadAsOpenReadsIt_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("binary garbage") << 0 << QStringLiteral("ステージのファイルではありません");
+        QTest::newRow("a stage and 8 MB more") << 1 << QStringLiteral("（481 行目）");
+        QTest::newRow("FIFO") << 2 << QStringLiteral("読み込めませんでした");
+        QTest::newRow("no read permission") << 3 << QStringLiteral("読み込めませんでした");
+    }
+    void aHostileReplacementIsReadAsOpenReadsIt() {
+        QFETCH(int, kind);
+        QFETCH(QString, said);
+        const QString name = path(QStringLiteral("stage.DAT"));
+        const QString beside = name + QStringLiteral(".new");
+        const BrickTable first = StageWithBrick(25, 0x000000FF),
+                         second = StageWithBrick(30, 0x00FF0000);
+        QVERIFY(WriteBytes(name, Text(first)));
+        QVERIFY(w->OpenStage(name));
+        MessageCatcher catcher;
+        std::optional<OwnerPermissions> owner;
+        switch (kind) {
+        case 0: {
+            QByteArray garbage(64 * 1024, '\0');
+            std::uint32_t x = 12345;
+            for (char& c : garbage) {
+                x = x * 1103515245u + 12345u;
+                c = static_cast<char>(x >> 24);
+                if (c >= '0' && c <= '9')
+                    c = ',';
+            }
+            QVERIFY(writtenElsewhere(name, garbage));
+            break;
+        }
+        case 1:
+            QVERIFY(writtenElsewhere(name, Text(second) + QByteArray(8 << 20, '\0')));
+            break;
+        case 2:
+            QCOMPARE(::mkfifo(Native(beside).constData(), 0600), 0);
+            QCOMPARE(std::rename(Native(beside).constData(), Native(name).constData()), 0);
+            break;
+        default:
+            owner.emplace();
+            if (!OwnerPermissions::Works(dir->path()))
+                QSKIP("running as root, and permission checks cannot be turned on for this "
+                      "thread: a file without read permission does not stop root");
+            QVERIFY(writtenElsewhere(name, Text(second), 0));
+            break;
+        }
+        QTRY_COMPARE(catcher.texts.size(), 1);
+        QVERIFY2(catcher.texts[0].contains(said), qPrintable(catcher.texts[0]));
+        QCOMPARE(w->brickTable(), kind == 1 ? second : first);
+        QCOMPARE(w->CurrentPath(), name);
+        QVERIFY(!modified());
     }
 
     void theTooltipTellsTheBrickDrawnUnderThePointer_data() {

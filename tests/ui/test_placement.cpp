@@ -10,6 +10,7 @@
 #include "OptionDialog1.h"
 #include "Placement.h"
 #include "PlayWindow.h"
+#include "SetWindow.h"
 #include "SettingsFolder.h"
 #include "UiTest.h"
 #include "WindowPlaces.h"
@@ -233,6 +234,26 @@ class TestPlacement : public QObject, protected EditorFixture {
         QCOMPARE(w->geometry().topLeft().x(), Dovrane::ClientLeft);
         QCOMPARE(palette()->geometry().topLeft(),
                  QPoint(OptionDialog1::ClientLeft, OptionDialog1::ClientTop));
+    }
+
+    // On 1280 x 1024 the stage list finds no room at its own size: it opens
+    // at one of its other sizes where it covers neither the editor nor the
+    // palette, and F6 after it still finds a place of its own.
+    void theStageListOpensClearOfTheEditorAndThePalette() {
+        w->stageList_Click();
+        SetWindow* list = WorkspaceOf(w)->StageListShown();
+        QVERIFY(list && QTest::qWaitForWindowExposed(list));
+        QVERIFY(SetWindow::OtherSizes().contains(list->size()));
+        QWidget* analysis = openAnalysis();
+        QVERIFY(analysis);
+        const QList<QWidget*> windows{w.get(), palette(), list, analysis};
+        for (const QWidget* placed : {static_cast<QWidget*>(list), analysis}) {
+            QVERIFY(screen().contains(placed->frameGeometry()));
+            for (const QWidget* other : windows)
+                QVERIFY2(other == placed ||
+                             !Spaced(placed->frameGeometry()).intersects(other->frameGeometry()),
+                         qPrintable(placed->objectName() + " and " + other->objectName()));
+        }
     }
 
     // The difficulty window grows when its figures arrive: placed again at
