@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 
 #include <fcntl.h>
@@ -29,6 +30,20 @@ inline QByteArray Native(const QString& path) {
 
 // Every entry of a folder, hidden ones included, so that a temporary file
 // left behind shows.
+// Bytes of noise from a fixed generator with every digit turned into a
+// comma, so that no field of it reads as a value.
+inline QByteArray NoiseWithoutDigits(qsizetype size) {
+    QByteArray noise(size, '\0');
+    std::uint32_t x = 12345;
+    for (char& c : noise) {
+        x = x * 1103515245u + 12345u;
+        c = static_cast<char>(x >> 24);
+        if (c >= '0' && c <= '9')
+            c = ',';
+    }
+    return noise;
+}
+
 inline QStringList Entries(const QString& folder) {
     return QDir(folder).entryList(
         QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);

@@ -95,14 +95,7 @@ class TestHostile : public QObject, protected EditorFixture {
 
         const QByteArray text = Text(Reference());
         const BrickTable reference = Reference();
-        QByteArray garbage(64 * 1024, '\0'); // no digit in it, so no field is a value
-        std::uint32_t x = 12345;
-        for (char& c : garbage) {
-            x = x * 1103515245u + 12345u;
-            c = static_cast<char>(x >> 24);
-            if (c >= '0' && c <= '9')
-                c = ',';
-        }
+        const QByteArray garbage = NoiseWithoutDigits(64 * 1024);
         QByteArray utf16("\xFF\xFE", 2);
         for (char c : text)
             utf16.append(c).append('\0');

@@ -397,15 +397,7 @@ class TestOutside : public QObject, protected EditorFixture {
         std::optional<OwnerPermissions> owner;
         switch (kind) {
         case 0: {
-            QByteArray garbage(64 * 1024, '\0');
-            std::uint32_t x = 12345;
-            for (char& c : garbage) {
-                x = x * 1103515245u + 12345u;
-                c = static_cast<char>(x >> 24);
-                if (c >= '0' && c <= '9')
-                    c = ',';
-            }
-            QVERIFY(writtenElsewhere(name, garbage));
+            QVERIFY(writtenElsewhere(name, NoiseWithoutDigits(64 * 1024)));
             break;
         }
         case 1:
