@@ -1,5 +1,6 @@
 #include "SetWindow.h"
 
+#include "QuietWatch.h"
 #include "SetCurve.h"
 #include "SetListModel.h"
 
@@ -8,7 +9,6 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFileSystemWatcher>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -16,7 +16,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
-#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -92,13 +91,8 @@ SetWindow::SetWindow(QWidget* owner, AnalysisService& service) : QWidget(owner, 
     // Another program's changes (a git pull, a text editor) show once the
     // folder has been quiet for a moment; a file replaced by a rename is
     // watched again then.
-    watcher_ = new QFileSystemWatcher(this);
-    quiet_ = new QTimer(this);
-    quiet_->setSingleShot(true);
-    quiet_->setInterval(ChangeDelay);
-    connect(watcher_, &QFileSystemWatcher::directoryChanged, quiet_, qOverload<>(&QTimer::start));
-    connect(watcher_, &QFileSystemWatcher::fileChanged, quiet_, qOverload<>(&QTimer::start));
-    connect(quiet_, &QTimer::timeout, this, &SetWindow::FolderChanged);
+    watch_ = new QuietWatch(ChangeDelay, this);
+    connect(watch_, &QuietWatch::Settled, this, &SetWindow::FolderChanged);
     connect(model_, &SetListModel::modelReset, this, &SetWindow::Watch);
     Retranslate();
 }
@@ -142,17 +136,16 @@ void SetWindow::RulesChanged() {
 }
 
 void SetWindow::Watch() {
-    if (const QStringList watched = watcher_->files() + watcher_->directories(); !watched.isEmpty())
-        watcher_->removePaths(watched);
     const StageSet& set = model_->Set();
-    if (set.folder.isEmpty())
-        return;
-    QStringList paths{set.folder};
-    if (!set.setFile.isEmpty())
-        paths << set.setFile;
-    for (const QString& stage : set.stages)
-        paths << set.PathOf(stage);
-    watcher_->addPaths(paths); // a stage that went meanwhile is left out
+    QStringList paths;
+    if (!set.folder.isEmpty()) {
+        paths << set.folder;
+        if (!set.setFile.isEmpty())
+            paths << set.setFile;
+        for (const QString& stage : set.stages)
+            paths << set.PathOf(stage);
+    }
+    watch_->WatchOnly(paths); // a stage that went meanwhile is left out
 }
 
 void SetWindow::FolderChanged() {
@@ -229,7 +222,7 @@ bool SetWindow::eventFilter(QObject* watched, QEvent* event) {
 void SetWindow::closeEvent(QCloseEvent* event) {
     // No games for a window that is not there; opened again, it reads the
     // folder afresh.
-    quiet_->stop();
+    watch_->Cancel();
     model_->SetFolder({});
     openPath_.clear();
     ShowFolder();

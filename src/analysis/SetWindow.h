@@ -15,15 +15,14 @@
 #include <QString>
 #include <QWidget>
 
-class QFileSystemWatcher;
 class QLabel;
 class QPushButton;
-class QTimer;
 class QTreeView;
 
 namespace dovrane {
 
 class AnalysisService;
+class QuietWatch;
 class SetCurve;
 class SetListModel;
 
@@ -84,8 +83,7 @@ class SetWindow : public QWidget {
     QTreeView* list_ = nullptr;
     SetCurve* curve_ = nullptr;
     QString openPath_; // the open stage's file when it last changed
-    QFileSystemWatcher* watcher_ = nullptr;
-    QTimer* quiet_ = nullptr;
+    QuietWatch* watch_ = nullptr;
 };
 
 } // namespace dovrane

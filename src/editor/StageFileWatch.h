@@ -14,11 +14,9 @@
 
 #include <cstdint>
 
-class QFileSystemWatcher;
-class QTimer;
-
 namespace dovrane {
 
+class QuietWatch;
 class StageDocument;
 
 class StageFileWatch : public QObject {
@@ -46,8 +44,7 @@ class StageFileWatch : public QObject {
     void Check();
 
     StageDocument& document_;
-    QFileSystemWatcher* watcher_ = nullptr;
-    QTimer* quiet_ = nullptr;
+    QuietWatch* watch_ = nullptr;
     QString path_;
     std::uint64_t run_ = 0;
     FileIdentity told_; // the version told of last, or found when the watch began
