@@ -770,8 +770,24 @@ Estimate EstimateAll(const Pool& pool, const Estimate* near = nullptr) {
                 continue;
             if (!chooser)
                 chooser = target;
+            // A movement cut short by the next chooses the brick, but tells
+            // the errors too roughly: where it was heading is drawn out of
+            // what was seen of it, with an error that grows with its
+            // distance, largest for the early decisions on long paths,
+            // where it would be taken for the prediction's error per px.
+            if (!plan.settled && !jumps)
+                continue;
             decisions.push_back({&a, target, plan.ahead, AimDegrees(a, *chooser, target)});
         }
+        // And where the paddle is when the ball arrives: the decision of the
+        // last look that reached it, whether or not its movement showed (a
+        // correction of a few px by a smooth hand is too slow to tell from
+        // a paddle at rest, and those carry the errors of the last looks).
+        // That look came half a look interval, on average, before the
+        // reaction time that ends before the arrival.
+        const double paddle = a.land - a.offset;
+        decisions.push_back(
+            {&a, paddle, e.value[Look] / 2, AimDegrees(a, chooser.value_or(a.land), paddle)});
     }
 
     // Aim range: least squares of where the decisions meant the ball to be

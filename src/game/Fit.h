@@ -37,8 +37,17 @@
 //   fit's end; cut short by the next decision, the end of the path of the
 //   fitted hand's time through what was seen (left out when less than a
 //   quarter of it was seen). So the errors are read from where the person
-//   meant the paddle, not from a paddle still on its way. A hand quicker
-//   than a 60th of a second for 100 px cannot be told from a jump: 0, 0.
+//   meant the paddle, not from a paddle still on its way. Only the
+//   decisions seen far enough tell the errors, though: a movement cut
+//   short still chooses the brick aimed at, but the end drawn out of it
+//   errs by a share of its distance, most for the early decisions on long
+//   paths, which would make the prediction's error per px. The paddle's
+//   place at each arrival is one more decision, of a look half a look
+//   interval before the reaction time that ends at the arrival: the last
+//   looks' corrections of a few px are too slow to show as movements of
+//   their own, and they carry the errors that decide a miss. A hand
+//   quicker than a 60th of a second for 100 px cannot be told from a
+//   jump: 0, 0.
 // - Moves: the paddle's speed at a 60th of a second. Its top speed shows
 //   where the paddle lags behind its target or keeps one speed from one
 //   60th of a second to the next (a cap or the arrow keys: no hand moves

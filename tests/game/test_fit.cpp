@@ -123,8 +123,9 @@ TEST(Fit, FindsAKnownPlayerAgainFromItsRecordings) {
 TEST(Fit, FindsTheHandsMovementTimeAgain) {
     struct Case {
         double moveSeconds, moveSecondsPerBit;
+        bool losesBalls; // on HardRows (the other loses none)
     };
-    for (const Case c : {Case{0.05, 0.1}, Case{0.15, 0.04}}) {
+    for (const Case c : {Case{0.05, 0.1, true}, Case{0.15, 0.04, false}}) {
         PlayerParameters hand = Known;
         hand.moveSeconds = c.moveSeconds;
         hand.moveSecondsPerBit = c.moveSecondsPerBit;
@@ -149,6 +150,22 @@ TEST(Fit, FindsTheHandsMovementTimeAgain) {
         // Never capped: the hand sets the pace, the paddle has no top speed.
         EXPECT_TRUE(std::isinf(fit.player.paddleSpeed));
         EXPECT_EQ(fit.player.moveSeconds, a.value);
+        // The fitted player loses balls as the hand's player does: the
+        // errors are read from what the hand completed and from where the
+        // paddle meets the ball, not from ends drawn out of movements cut
+        // short (which made it lose three times as many).
+        if (c.losesBalls) {
+            SimulationOptions play;
+            play.runs = 40;
+            play.seed = 9;
+            play.timeLimitSeconds = 300;
+            play.settings.balls = UnlimitedBalls;
+            play.player.parameters = hand;
+            const double own = SimulateStage(HardRows(), play).ballsLostPerMinute;
+            ASSERT_GT(own, 0.3);
+            play.player.parameters = fit.player;
+            EXPECT_NEAR(SimulateStage(HardRows(), play).ballsLostPerMinute, own, 0.35 * own);
+        }
     }
 }
 
