@@ -59,6 +59,8 @@ struct BenchOptions {
     int runs = 20;
     double limitSeconds = 600;
     int resamples = 100;
+    // Draws the people: another seed, other people from the same ranges.
+    std::uint64_t seed = 20261213;
     // The decisions reach the mouse at once, every step: the people are the
     // model's own players, to tell the hand's share of the errors.
     bool noHand = false;
@@ -366,17 +368,20 @@ int main(int argc, char** argv) {
             o.limitSeconds = std::max(1.0, std::atof(argv[++i]));
         } else if (a == "--resamples" && more) {
             o.resamples = std::max(0, std::atoi(argv[++i]));
+        } else if (a == "--seed" && more) {
+            o.seed = std::strtoull(argv[++i], nullptr, 10);
         } else {
             std::fprintf(stderr,
                          "usage: bench_fit [--full] [--people N] [--runs N] [--limit SECONDS] "
-                         "[--resamples N] [--no-hand]\n");
+                         "[--resamples N] [--seed S] [--no-hand]\n");
             return 2;
         }
     }
     const double cpuStart = CpuSeconds();
-    std::printf("bench_fit: %d synthetic people, %d runs per stage, limit %.0f s, normal rules, "
-                "%d resamples, %s, %u threads\n\n",
-                o.people, o.runs, o.limitSeconds, o.resamples,
+    std::printf("bench_fit: %d synthetic people (seed %llu), %d runs per stage, limit %.0f s, "
+                "normal rules, %d resamples, %s, %u threads\n\n",
+                o.people, static_cast<unsigned long long>(o.seed), o.runs, o.limitSeconds,
+                o.resamples,
                 o.noHand ? "no hand (decisions reach the mouse at once)"
                          : "minimum-jerk hand timed by Fitts' law, mouse at 60 Hz",
                 std::max(1u, std::thread::hardware_concurrency()));
@@ -389,7 +394,7 @@ int main(int argc, char** argv) {
 
     // The people: the synthetic ones, then the two outside the model.
     std::vector<Person> people;
-    SplitMix64 draw(20261213);
+    SplitMix64 draw(o.seed);
     for (int k = 0; k < o.people; ++k)
         people.push_back({Kind::Model, Draw(draw), "person " + std::to_string(k + 1)});
     Person follower{Kind::Follower, {}, "follows the ball"};
