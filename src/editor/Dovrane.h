@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -273,8 +274,11 @@ class Dovrane : public QMainWindow {
 
     bool redrawDue_ = true;
     // Another program wrote the stage's file while it held edits: the
-    // question waits until the editor is active.
+    // question waits until the editor is active, and is dropped if the stage
+    // moves to another file (or reads its own again) meanwhile.
     bool outsideChangeDue_ = false;
+    QString outsideChangePath_;
+    std::uint64_t outsideChangeRun_ = 0;
     // Places the palette, play and difficulty windows out of each other's
     // way and keeps where the person put them; the workspace adds each
     // window it opens beside the editor with one AddBeside. A zoom only

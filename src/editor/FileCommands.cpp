@@ -135,12 +135,21 @@ void Dovrane::FileChangedOutside() {
         return;
     }
     outsideChangeDue_ = true;
+    outsideChangePath_ = CurrentPath();
+    outsideChangeRun_ = stage_->Run();
     AskAboutOutsideChange();
 }
 
 void Dovrane::AskAboutOutsideChange() {
     if (!outsideChangeDue_)
         return;
+    // The stage holds another file since (an Open, a Save As), or read its
+    // own again: the question was about a file it no longer holds. A Save
+    // over that file still asks first if it is newer than the stage's.
+    if (CurrentPath() != outsideChangePath_ || stage_->Run() != outsideChangeRun_) {
+        outsideChangeDue_ = false;
+        return;
+    }
     // Not while another program has the keyboard, nor over a dialog or a
     // drag in progress: the question waits for the editor (or its palette
     // or stage list) to be active, and for the buttons to be let go.

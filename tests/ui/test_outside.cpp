@@ -373,6 +373,55 @@ class TestOutside : public QObject, protected EditorFixture {
         QCOMPARE(w->brickTable(), edited);
     }
 
+    // A question still waiting when the stage moves to another file (an
+    // Open, a Save As) is not asked: its file is no longer the stage's, and
+    // asked then it would name the stage's new file, and 読み込み直す would
+    // read that one.
+    void aWaitingQuestionEndsWithItsFile_data() {
+        QTest::addColumn<bool>("open");
+        QTest::newRow("another stage opened") << true;
+        QTest::newRow("saved under another name") << false;
+    }
+    void aWaitingQuestionEndsWithItsFile() {
+        QFETCH(bool, open);
+        const QString name = path(QStringLiteral("stage.DAT")),
+                      other = path(QStringLiteral("other.DAT"));
+        const BrickTable first = StageWithBrick(25, 0x000000FF),
+                         second = StageWithBrick(30, 0x00FF0000),
+                         third = StageWithBrick(35, 0x0000FF00);
+        QVERIFY(WriteBytes(name, Text(first)));
+        QVERIFY(WriteBytes(other, Text(third)));
+        QVERIFY(w->OpenStage(name));
+        DocumentOf(w)->SetSlot(5, PlacedBrick(5, Brush{0x00FF00FF, 9}));
+        DocumentOf(w)->EndStroke(QStringLiteral("ペン"));
+        const BrickTable edited = w->brickTable();
+        MessageCatcher catcher(QStringLiteral("読み込み直す(&R)"));
+
+        QApplication::setActiveWindow(nullptr);
+        QVERIFY(writtenElsewhere(name, Text(second)));
+        quietPasses();
+        QCOMPARE(catcher.texts, QStringList());
+        if (open) {
+            QVERIFY(w->OpenStage(other));
+            QCOMPARE(w->brickTable(), third);
+        } else {
+            QVERIFY(DocumentOf(w)->SaveAs(other));
+            QCOMPARE(ReadAll(other), Text(edited));
+        }
+        // Edited there: a question now would be about those edits.
+        DocumentOf(w)->SetSlot(6, PlacedBrick(6, Brush{0x0000FFFF, 3}));
+        DocumentOf(w)->EndStroke(QStringLiteral("ペン"));
+        const BrickTable now = w->brickTable();
+        const int steps = history().count();
+        QApplication::setActiveWindow(w.get());
+        quietPasses();
+        QCOMPARE(catcher.texts, QStringList());
+        QCOMPARE(w->CurrentPath(), other);
+        QCOMPARE(w->brickTable(), now);
+        QCOMPARE(history().count(), steps);
+        QCOMPARE(ReadAll(name), Text(second));
+    }
+
     // A file replaced by one that is no stage, cannot be read, or reads only
     // in part is read again as Open reads it: what cannot be read leaves the
     // stage as it was, and the person is told.
