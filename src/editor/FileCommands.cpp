@@ -276,15 +276,16 @@ bool Dovrane::SaveTo(const QString& path) {
     };
     // A restored stage's file may have been saved again after the copy was
     // made: the first Save over it asks.
-    if (ownFile && stage_->FromCopy() && target.exists && target != stage_->Identity() &&
-        !ask(tr("「%1」は復元したコピーより新しくなっています。"
-                "上書きすると、その変更は失われます。")
-                 .arg(Shown(path))))
+    const bool newerThanCopy =
+        ownFile && stage_->FromCopy() && target.exists && target != stage_->Identity();
+    if (newerThanCopy && !ask(tr("「%1」は復元したコピーより新しくなっています。"
+                                 "上書きすると、その変更は失われます。")
+                                  .arg(Shown(path))))
         return false;
     // Another program wrote the file after the stage read or wrote it (a git
     // pull, a text editor), and the person kept the stage's edits: a Save
-    // over it asks first. What the stage's read left out of the old file is
-    // then asked about no more: that file is gone already.
+    // over it asks first. After either question, what the stage's read left
+    // out of the old file is asked about no more: that file is gone already.
     const bool newer = ownFile && !stage_->FromCopy() && stage_->Identity().exists &&
                        target.exists && target != stage_->Identity();
     if (newer &&
@@ -293,7 +294,7 @@ bool Dovrane::SaveTo(const QString& path) {
         return false;
     // A file that did not read whole loses what the read left out when it
     // is replaced: the first Save to it asks first.
-    if (ownFile && !newer && stage_->LostLine() != 0 &&
+    if (ownFile && !newer && !newerThanCopy && stage_->LostLine() != 0 &&
         !ask(tr("「%1」を上書きすると、読めなかった部分は失われます。").arg(Shown(path))))
         return false;
     QString reason;

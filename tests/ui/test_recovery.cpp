@@ -398,12 +398,24 @@ class TestRecovery : public QObject, protected EditorFixture {
 
     // A restored copy whose file was saved again since says so in the offer
     // and asks before its first Save over that file, which then counts as
-    // the stage's file.
+    // the stage's file. A file that read only in part is not asked about as
+    // well: the part the read left out went with the version replaced.
+    void aCopyOfAFileSavedSinceSaysSo_data() {
+        QTest::addColumn<bool>("inPart");
+        QTest::newRow("read whole") << false;
+        QTest::newRow("read in part") << true;
+    }
     void aCopyOfAFileSavedSinceSaysSo() {
+        QFETCH(bool, inPart);
         const QString file = path(QStringLiteral("p.DAT"));
         const BrickTable newer = OneBrick(2, 0x00FF00);
-        QVERIFY(WriteStageFile(Native(file).toStdString(), OneBrick(0, 0x0000FF)));
-        QVERIFY(w->OpenStage(file));
+        QVERIFY(WriteBytes(file, StageBytes(OneBrick(0, 0x0000FF)) +
+                                     (inPart ? QByteArray("oops\r\n") : QByteArray())));
+        {
+            MessageCatcher catcher; // what the read left out is told
+            QVERIFY(w->OpenStage(file));
+            QCOMPARE(catcher.texts.size(), inPart ? 1 : 0);
+        }
         click(65, 5);
         const BrickTable edited = w->brickTable();
         restart();
