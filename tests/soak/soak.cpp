@@ -276,11 +276,28 @@ class Soak {
         return name;
     }
 
-    // Ctrl with a key, typed into whichever window is active: the editor's
-    // keys work from the palette too. With a step to take back (or bring
-    // back), the key must take it.
-    std::string key(Qt::Key k, const char* name) {
+    // The window that has the keyboard. A desktop's window manager gives it
+    // to another window when the active one closes; the offscreen platform
+    // leaves a closed window active, and then the editor takes it, as the
+    // window manager would give it.
+    QWidget* keyboardWindow() {
         QWidget* active = QApplication::activeWindow();
+        if (active && !active->isVisible()) {
+            w_.activateWindow();
+            // Not qWaitForWindowActive: a window counts as active while a
+            // tool window of its own is, even a hidden one.
+            active = QTest::qWaitFor([this] { return QApplication::activeWindow() == &w_; })
+                         ? &w_
+                         : nullptr;
+        }
+        return active;
+    }
+
+    // Ctrl with a key, typed into whichever window is active: the editor's
+    // keys work from the palette and the stage list too. With a step to
+    // take back (or bring back), the key must take it.
+    std::string key(Qt::Key k, const char* name) {
+        QWidget* active = keyboardWindow();
         if (!active)
             return name;
         QUndoStack& history = DocumentOf(&w_)->History();
@@ -366,7 +383,7 @@ class Soak {
             {Qt::Key_B, "pen"},        {Qt::Key_L, "line"},  {Qt::Key_R, "rectangle"},
             {Qt::Key_O, "frame"},      {Qt::Key_F, "fill"},  {Qt::Key_S, "select"},
             {Qt::Key_I, "eyedropper"}, {Qt::Key_M, "mirror"}};
-        QWidget* active = QApplication::activeWindow();
+        QWidget* active = keyboardWindow();
         if (!active)
             return "tool key without an active window";
         const auto& [k, name] = pickOf(tools);
@@ -540,11 +557,14 @@ class Soak {
     std::string stageList() {
         // The editor's other keys belong to the editor and the palette: the
         // window that had the keyboard gets it back afterwards.
-        const QPointer<QWidget> before = QApplication::activeWindow();
+        QPointer<QWidget> before = QApplication::activeWindow();
         std::string what = stageListEvent();
+        // The list had it and was closed: the editor gets it.
+        if (before && !before->isVisible())
+            before = &w_;
         if (before && QApplication::activeWindow() != before) {
             before->activateWindow();
-            if (!QTest::qWaitForWindowActive(before.data()))
+            if (!QTest::qWaitFor([&before] { return QApplication::activeWindow() == before; }))
                 what += ", the keyboard not given back: FAIL";
         }
         return what;
