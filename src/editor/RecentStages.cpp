@@ -3,6 +3,7 @@
 #include "StoredSettings.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 
 #include <algorithm>
@@ -23,8 +24,14 @@ QStringList RecentStages::Files() {
     for (int i = 0; i < size; ++i) {
         settings.setArrayIndex(i);
         const std::optional<QString> path = StoredText(settings, PathKey, LongestPath);
-        if (path && QDir::isAbsolutePath(*path) && !files.contains(*path))
-            files << *path;
+        if (!path || !QDir::isAbsolutePath(*path) || files.contains(*path))
+            continue;
+        // A folder's name, not a file's ("/", "/a/", "/a/."): no stage was
+        // ever kept under it, and the menu would show no name for it.
+        const QString name = QFileInfo(*path).fileName();
+        if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral(".."))
+            continue;
+        files << *path;
     }
     settings.endArray();
     return files;

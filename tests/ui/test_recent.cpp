@@ -162,8 +162,9 @@ class TestRecent : public QObject, protected EditorFixture {
         QCOMPARE(RecentStages::Files().size(), 3);
     }
 
-    // Entries that are no absolute file name are left out, the others kept
-    // in their order; a size that lies reads no more than ten.
+    // Entries that are no absolute file name (or name a folder) are left
+    // out, the others kept in their order; a size that lies reads no more
+    // than ten.
     void aHostileListIsIgnored_data() {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QStringList>("files");
@@ -174,6 +175,9 @@ class TestRecent : public QObject, protected EditorFixture {
             << QByteArray("[recent]\nsize=5\n1\\path=x.DAT\n2\\path=\n3\\path=/a/x.DAT\n"
                           "4\\path=/a/x.DAT\n5\\path=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)\n")
             << QStringList{"/a/x.DAT"};
+        QTest::newRow("folders") << QByteArray("[recent]\nsize=5\n1\\path=/\n2\\path=/a/\n"
+                                               "3\\path=/a/.\n4\\path=/a/..\n5\\path=/a/x.DAT\n")
+                                 << QStringList{"/a/x.DAT"};
         QTest::newRow("huge size") << QByteArray("[recent]\nsize=2147483647\n1\\path=/a/x.DAT\n")
                                    << QStringList{"/a/x.DAT"};
         QTest::newRow("negative size")
