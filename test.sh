@@ -24,7 +24,7 @@ cmake --build "$DOVRANE_ROOT/build/release" -j "$jobs"
 
 # Every test runs once, under AddressSanitizer and UndefinedBehaviorSanitizer. A second build
 # to run them again without the sanitizers took this script from ten minutes on two cores to
-# twenty. The benchmarks are built here too, so that they keep building.
+# twenty. The benchmarks are not tests: CI builds them (scripts/bench-build.sh), not this script.
 # The build keeps only line tables as debug information (-g1): enough for the sanitizers' and
 # a crash's stack traces, and a fifth less to compile and link.
 echo "== Tests under AddressSanitizer and UndefinedBehaviorSanitizer"
@@ -32,4 +32,4 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$DOVRANE_ROOT/tests/lsan.supp:print_suppressions=0}
 run_suite "$DOVRANE_ROOT/build/asan" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
-    -DDOVRANE_SANITIZE=ON -DDOVRANE_WERROR=ON -DDOVRANE_BENCH=ON -DDOVRANE_UNITY=ON
+    -DDOVRANE_SANITIZE=ON -DDOVRANE_WERROR=ON -DDOVRANE_BENCH=OFF -DDOVRANE_UNITY=ON
