@@ -766,17 +766,18 @@ Estimate EstimateAll(const Pool& pool, const Estimate* near = nullptr) {
             // Where the movement was heading: a paddle still on its way is
             // not where the person meant it.
             double target = plan.target;
-            if (!plan.settled && !jumps && !Heading(plan, moveA, moveB, target))
+            // A movement cut short by the next chooses the brick (the first
+            // whose end can be drawn out of what was seen of it), but tells
+            // the errors too roughly: that end errs by a share of its
+            // distance, most for the early decisions on long paths, where it
+            // would be taken for the prediction's error per px.
+            if (!plan.settled && !jumps) {
+                if (!chooser && Heading(plan, moveA, moveB, target))
+                    chooser = target;
                 continue;
+            }
             if (!chooser)
                 chooser = target;
-            // A movement cut short by the next chooses the brick, but tells
-            // the errors too roughly: where it was heading is drawn out of
-            // what was seen of it, with an error that grows with its
-            // distance, largest for the early decisions on long paths,
-            // where it would be taken for the prediction's error per px.
-            if (!plan.settled && !jumps)
-                continue;
             decisions.push_back({&a, target, plan.ahead, AimDegrees(a, *chooser, target)});
         }
         // And where the paddle is when the ball arrives: the decision of the
